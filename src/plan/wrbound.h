@@ -1,0 +1,26 @@
+// The bound book (B): sheets shared out into balanced signatures, the sheets
+// of a signature laid inside one another, innermost written first.
+#ifndef QS_PLAN_WRBOUND_H
+#define QS_PLAN_WRBOUND_H
+
+#include <cstdint>
+
+#include "plan/wr2upsh.h"
+
+namespace qs {
+
+// Writes the whole book; returns the sheets written and adds 1 to
+// `signatures` for every signature passed to write_signature.
+std::int64_t write_bound_book(PlanContext& c, std::int64_t& signatures);
+int any_index_in_requested_range(const PlanContext& c, std::int64_t first,
+                                 std::int64_t last);
+std::int64_t write_signature(PlanContext& c, std::int64_t first,
+                             std::int64_t size);
+
+// The k-th boundary between signatures: N*k/S rounded, halves up.
+std::int64_t signature_boundary(std::int64_t nsheets, std::int64_t nsigs,
+                                std::int64_t k);
+
+}  // namespace qs
+
+#endif

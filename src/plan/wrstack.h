@@ -1,0 +1,23 @@
+// The stacked books: the folder (F), four consecutive pages a sheet, and the
+// glued book (G), whose sheets are cut at the fold and the stack of left
+// halves laid on the stack of right halves.
+#ifndef QS_PLAN_WRSTACK_H
+#define QS_PLAN_WRSTACK_H
+
+#include <cstdint>
+
+#include "plan/wr2upsh.h"
+
+namespace qs {
+
+// The whole of action F or G; returns the sheets written.
+std::int64_t write_stack(PlanContext& c);
+std::int64_t write_folder(PlanContext& c, std::int64_t nsheets);
+std::int64_t write_glued(PlanContext& c, std::int64_t nsheets);
+
+// T: the blank pages before and after and the document's pages.
+std::int64_t total_positions(const PlanContext& c);
+
+}  // namespace qs
+
+#endif

@@ -1,0 +1,107 @@
+#include "run/quirestitch.h"
+
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "input/readfls.h"
+#include "plan/wrbound.h"
+#include "plan/wrcopy.h"
+#include "plan/wrstack.h"
+#include "run/argfiles.h"
+#include "run/fatal.h"
+#include "run/flags.h"
+#include "run/outfiles.h"
+#include "run/pagesel.h"
+#include "sps/document.h"
+#include "sps/output.h"
+
+namespace qs {
+
+namespace {
+
+bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
+bool is_lower(char c) { return c >= 'a' && c <= 'z'; }
+
+int run_checked(int argc, char** argv, const BuildProfile& profile) {
+  std::vector<std::string> args = expand_argument_files(argc, argv);
+  const char* argv0 = args.empty() ? "" : args[0].c_str();
+  const char* progname = argv0 + path_length(argv0);
+
+  RunSettings s = initial_settings(profile);
+  std::size_t next = 1;
+  bool consumed = false;
+  s.progtype = select_action(
+      progname, args.size() > 1 ? args[1].c_str() : nullptr, consumed);
+  if (consumed) ++next;
+  if (!apply_action_defaults(s))
+    usage_failure(profile, "Action indicator is not B, C, G or F");
+  apply_build_defaults(s, profile);
+
+  while (next < args.size() && args[next].size() >= 2 && args[next][0] == '-')
+    do_one_flag(s, profile, args[next++].c_str());
+  if (next >= args.size()) usage_failure(profile, "There are no files to process");
+
+  SPS_doc document;
+  const char* doc_no_showpage_code = "";
+  read_SPS_files(std::vector<std::string>(args.begin() + next, args.end()),
+                 document, &doc_no_showpage_code);
+
+  const bool one_file = s.d_flag != 0;
+  named_ps_out np_front;
+  named_ps_out np_back;
+  open_named_ps_out(s.outname, one_file ? "" : "2", np_front);
+  if (!one_file) open_named_ps_out(s.outname, "1", np_back);
+  SPS_out* front = &np_front.out;
+  SPS_out* back = one_file ? front : &np_back.out;
+
+  write_header(*front, document, s.progtype);
+  if (back != front) write_header(*back, document, s.progtype);
+
+  PlanContext context(s, document, front, back, doc_no_showpage_code);
+  std::int64_t sheets = 0;
+  std::int64_t signatures = 0;
+  switch (s.progtype) {
+    case 'B': sheets = write_bound_book(context, signatures); break;
+    case 'C': sheets = write_copy(context); break;
+    default: sheets = write_stack(context); break;
+  }
+
+  put_trailer(*front, document);
+  if (back != front) put_trailer(*back, document);
+  close_named_ps_out(np_front);
+  if (!one_file) close_named_ps_out(np_back);
+
+  report_about_files(s.progtype, np_front, np_back, one_file,
+                     singleton_list_requested(s.selection) != 0, sheets,
+                     signatures);
+  free_SPS(document);
+  std::fflush(stdout);
+  return kExitSuccess;
+}
+
+}  // namespace
+
+char select_action(const char* progname, const char* first_arg, bool& consumed) {
+  consumed = false;
+  if (first_arg != nullptr && first_arg[0] == '-' && is_upper(first_arg[1])) {
+    consumed = true;
+    return first_arg[1];
+  }
+  char c = progname[0];
+  if (is_upper(c)) return c;
+  if (is_lower(c)) return static_cast<char>(c - 'a' + 'A');
+  return ' ';
+}
+
+int run(int argc, char** argv, const BuildProfile& profile) {
+  try {
+    return run_checked(argc, argv, profile);
+  } catch (const std::exception&) {
+    // Allocation failures outside the reader and the merge.
+    fatal("Error: out of memory\n");
+  }
+}
+
+}  // namespace qs

@@ -1,0 +1,46 @@
+#include "run/settings.h"
+
+#include <cmath>
+
+namespace qs {
+
+double a4_default_width() {
+  long double w = std::sqrt(0.5L) * 297.3L * static_cast<long double>(kInchesPerMillimetre);
+  return static_cast<double>(w);
+}
+
+RunSettings initial_settings(const BuildProfile& profile) {
+  RunSettings s;
+  s.d_flag = profile.one_file ? 1 : 0;
+  return s;
+}
+
+int apply_action_defaults(RunSettings& s) {
+  switch (s.progtype) {
+    case 'B':
+      s.empty_pages_before = 4;
+      s.empty_pages_after = 4;
+      s.npages_in_signature = 20;
+      return 1;
+    case 'C':
+    case 'F':
+    case 'G':
+      s.empty_pages_before = 0;
+      s.empty_pages_after = 0;
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+void apply_build_defaults(RunSettings& s, const BuildProfile& profile) {
+  if (profile.millimetres) {
+    s.measurements.width = a4_default_width();
+    s.measurements.height = kA4HeightInches;
+  } else {
+    s.measurements.width = 8.5;
+    s.measurements.height = 11.0;
+  }
+}
+
+}  // namespace qs

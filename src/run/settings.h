@@ -1,0 +1,68 @@
+// The run settings: filled in three stages (action defaults, build defaults,
+// flags) and only read afterwards.
+#ifndef QS_RUN_SETTINGS_H
+#define QS_RUN_SETTINGS_H
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace qs {
+
+// The two build settings in which the four deliverables differ.
+struct BuildProfile {
+  bool millimetres;  // lengths in millimetres and A4 paper, else inches, Letter
+  bool one_file;     // one output file by default, else two
+};
+
+// 1/25.4 as the nearest double; millimetres are multiplied by it.
+constexpr double kInchesPerMillimetre = 0.03937007874015748;
+// 297.3 mm in inches.
+constexpr double kA4HeightInches = 11.704724409448819;
+
+// All lengths in inches.
+struct sheet_measurements {
+  double width = 0.0;
+  double height = 0.0;
+  double magnification = 0.0;  // percent added to 100
+  double gutter = 0.0;
+  double shift_x = 0.0;
+  double shift_y = 0.0;
+};
+
+constexpr int kMaxSingletons = 32;
+
+struct PageSelection {
+  std::int32_t first_logical_page_number = 0;
+  std::int32_t last_logical_page_number = 30000;
+  std::array<std::int32_t, kMaxSingletons> singleton_list{};
+  std::int32_t next_free_singleton = 0;
+};
+
+struct RunSettings {
+  char progtype = 0;
+  std::int32_t empty_pages_before = 0;
+  std::int32_t empty_pages_after = 0;
+  std::int32_t npages_in_signature = 0;
+  int left_page_upside_down = 0;
+  int right_page_upside_down = 0;
+  sheet_measurements measurements;
+  int d_flag = 0;
+  std::string outname = "psprint";
+  PageSelection selection;
+};
+
+// The default paper width of the millimetre builds: the A-series width of a
+// 297.3 mm height, in extended precision.
+double a4_default_width();
+
+// Settings at program start for a build: d_flag from the build.
+RunSettings initial_settings(const BuildProfile& profile);
+// Step one and two of the defaults; returns 0 when the action is not one of
+// B, C, F and G.
+int apply_action_defaults(RunSettings& s);
+void apply_build_defaults(RunSettings& s, const BuildProfile& profile);
+
+}  // namespace qs
+
+#endif

@@ -1,0 +1,223 @@
+#include "sps/document.h"
+
+#include <limits>
+#include <new>
+#include <string>
+
+#include "sps/line_reader.h"
+
+namespace qs {
+
+namespace {
+
+constexpr const char kOutOfMemory[] = "out of memory";
+constexpr const char kEofInNested[] = "end of file inside nested document";
+
+// The text being collected. Lines that follow one another unchanged in the
+// input stay one view; the first line that breaks the run turns the text
+// into an owned copy.
+class TextAccumulator {
+ public:
+  void append(const Line& line) {
+    present_ = true;
+    std::string_view b = line.bytes;
+    if (!owned_mode_) {
+      if (line.from_input &&
+          (view_.empty() || view_.data() + view_.size() == b.data())) {
+        view_ = view_.empty() ? b : std::string_view(view_.data(),
+                                                     view_.size() + b.size());
+        return;
+      }
+      owned_mode_ = true;
+      owned_.assign(view_.data(), view_.size());
+      view_ = {};
+    }
+    owned_.append(b.data(), b.size());
+  }
+  // Starts the text without adding a byte (the cleared "%%Trailer" line).
+  void start() { present_ = true; }
+
+  Text take() {
+    Text t;
+    if (present_) t = owned_mode_ ? Text::owning(std::move(owned_))
+                                  : Text::view_of(view_);
+    present_ = false;
+    owned_mode_ = false;
+    view_ = {};
+    owned_ = std::string();
+    return t;
+  }
+
+ private:
+  bool present_ = false;
+  bool owned_mode_ = false;
+  std::string_view view_;
+  std::string owned_;
+};
+
+class Parser {
+ public:
+  Parser(std::string_view input, SPS_doc& doc) : reader_(input), doc_(doc) {}
+
+  void run() {
+    reader_.get_next_line();
+    // First line.
+    if (reader_.line().bytes.substr(0, 2) == "%!") add_line_to_chars();
+    doc_.first_line = collected_chars();
+    // Prolog.
+    while (!reader_.line_is(LINE_EOF | LINE_TRAILER | LINE_PAGE |
+                            LINE_END_PROLOG))
+      add_line_to_chars();
+    bool had_end_prolog = reader_.line_is(LINE_END_PROLOG);
+    if (had_end_prolog) reader_.discard_line();
+    doc_.prolog = collected_chars();
+    // Setup.
+    while (!reader_.line_is(LINE_EOF | LINE_TRAILER | LINE_PAGE))
+      add_line_to_chars();
+    doc_.setup = collected_chars();
+    // Pages.
+    while (error_ == nullptr && reader_.line_is(LINE_PAGE)) page_until();
+    doc_.page_count = static_cast<std::int32_t>(doc_.pages.size());
+    if (error_ != nullptr) return;
+    // Trailer: the "%%Trailer" line starts it but adds nothing.
+    if (reader_.line_is(LINE_TRAILER)) {
+      reader_.clear_line();
+      chars_.start();
+      reader_.get_next_line();
+    }
+    while (!reader_.line_is(LINE_EOF)) {
+      if (reader_.line_is(LINE_PAGES))
+        reader_.discard_line();
+      else
+        add_line_to_chars();
+    }
+    doc_.trailer = collected_chars();
+  }
+
+  const char* error() const { return error_; }
+  void set_error(const char* e) {
+    if (error_ == nullptr) error_ = e;
+  }
+
+ private:
+  void add_line_to_chars() {
+    chars_.append(reader_.line());
+    reader_.get_next_line();
+  }
+  Text collected_chars() { return chars_.take(); }
+
+  void add_collected_chars_to_pages() {
+    if (doc_.pages.size() >=
+        static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+      throw std::bad_alloc();
+    doc_.pages.push_back(SPS_page{chars_log_page_number_, collected_chars()});
+    chars_log_page_number_ = 0;
+  }
+
+  void page_until() {
+    chars_log_page_number_ = page_label_number(reader_.line().bytes);
+    reader_.discard_line();
+    while (error_ == nullptr &&
+           !reader_.line_is(LINE_EOF | LINE_TRAILER | LINE_PAGE))
+      page_elem_until();
+    add_collected_chars_to_pages();
+  }
+
+  void page_elem_until() {
+    if (reader_.line_is(LINE_BEGIN_DOCUMENT))
+      add_subdoc_to_chars();
+    else
+      add_line_to_chars();
+  }
+
+  // Nested documents to any depth, counted rather than recursed.
+  void add_subdoc_to_chars() {
+    std::size_t depth = 0;
+    do {
+      if (reader_.line_is(LINE_EOF)) {
+        set_error(kEofInNested);
+        return;
+      }
+      if (reader_.line_is(LINE_BEGIN_DOCUMENT))
+        ++depth;
+      else if (reader_.line_is(LINE_END_DOCUMENT))
+        --depth;
+      add_line_to_chars();
+    } while (depth > 0);
+  }
+
+  LineReader reader_;
+  SPS_doc& doc_;
+  TextAccumulator chars_;
+  std::int32_t chars_log_page_number_ = 0;
+  const char* error_ = nullptr;
+};
+
+Text kEmptyText = Text::view_of("");
+
+}  // namespace
+
+std::int32_t page_label_number(std::string_view line) {
+  std::size_t i = 7;  // after "%%Page" and the byte after it
+  auto at = [&](std::size_t k) { return static_cast<unsigned char>(line[k]); };
+  while (i < line.size() &&
+         ((at(i) >= 0x09 && at(i) <= 0x0D) || at(i) == ' ' || at(i) == '"'))
+    ++i;
+  bool negative = false;
+  if (i < line.size() && (line[i] == '+' || line[i] == '-')) {
+    negative = line[i] == '-';
+    ++i;
+  }
+  if (i >= line.size() || line[i] < '0' || line[i] > '9') return 1;
+  // Accumulate towards the sign and clamp to 32 bits.
+  std::int64_t value = 0;
+  constexpr std::int64_t kLimit = std::int64_t{1} << 31;
+  for (; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i)
+    if (value <= kLimit) value = value * 10 + (line[i] - '0');
+  if (negative) return value >= kLimit ? std::numeric_limits<std::int32_t>::min()
+                                       : static_cast<std::int32_t>(-value);
+  return value > std::numeric_limits<std::int32_t>::max()
+             ? std::numeric_limits<std::int32_t>::max()
+             : static_cast<std::int32_t>(value);
+}
+
+int read_SPS(const InputRef& input, SPS_doc& doc, const char** error) {
+  free_SPS(doc);
+  doc.sources.push_back(input);
+  Parser parser(input->bytes(), doc);
+  try {
+    parser.run();
+  } catch (const std::bad_alloc&) {
+    parser.set_error(kOutOfMemory);
+  }
+  doc.page_count = static_cast<std::int32_t>(doc.pages.size());
+  if (parser.error() != nullptr) {
+    *error = parser.error();
+    return 0;
+  }
+  return 1;
+}
+
+void free_SPS(SPS_doc& doc) {
+  doc.first_line.reset();
+  doc.prolog.reset();
+  doc.setup.reset();
+  doc.pages = std::vector<SPS_page>();
+  doc.page_count = 0;
+  doc.trailer.reset();
+  doc.sources = std::vector<InputRef>();
+}
+
+const Text& page_text_of(const SPS_doc& doc, std::int64_t index) {
+  if (index >= 0 && index < doc.page_count)
+    return doc.pages[static_cast<std::size_t>(index)].text;
+  return kEmptyText;
+}
+
+std::int32_t logical_page_number(const SPS_doc& doc, std::int64_t index) {
+  if (index >= 0 && index < doc.page_count)
+    return doc.pages[static_cast<std::size_t>(index)].log_page_number;
+  return NO_PAGE;
+}
+
+}  // namespace qs

@@ -1,0 +1,73 @@
+#include "sps/input_buffer.h"
+
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace qs {
+
+namespace {
+
+constexpr std::size_t kFirstBlock = 1 << 20;
+
+}  // namespace
+
+InputBuffer::~InputBuffer() {
+  if (mapped_)
+    munmap(data_, size_);
+  else
+    std::free(data_);
+}
+
+std::shared_ptr<const InputBuffer> InputBuffer::from_fd(int fd) {
+  std::shared_ptr<InputBuffer> in(new InputBuffer);
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    void* p = mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ,
+                   MAP_PRIVATE, fd, 0);
+    if (p != MAP_FAILED) {
+      posix_madvise(p, static_cast<std::size_t>(st.st_size),
+                    POSIX_MADV_SEQUENTIAL);
+      in->data_ = static_cast<char*>(p);
+      in->size_ = static_cast<std::size_t>(st.st_size);
+      in->mapped_ = true;
+      return in;
+    }
+  }
+  // Large blocks, grown geometrically; realloc of big blocks remaps pages
+  // rather than copying them.
+  std::size_t capacity = 0;
+  for (;;) {
+    if (in->size_ == capacity) {
+      std::size_t grown = capacity == 0 ? kFirstBlock : capacity * 2;
+      void* p = std::realloc(in->data_, grown);
+      if (p == nullptr) throw std::bad_alloc();
+      in->data_ = static_cast<char*>(p);
+      capacity = grown;
+    }
+    ssize_t n = read(fd, in->data_ + in->size_, capacity - in->size_);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    in->size_ += static_cast<std::size_t>(n);
+  }
+  return in;
+}
+
+std::shared_ptr<const InputBuffer> InputBuffer::from_string(
+    std::string_view bytes) {
+  std::shared_ptr<InputBuffer> in(new InputBuffer);
+  if (!bytes.empty()) {
+    in->data_ = static_cast<char*>(std::malloc(bytes.size()));
+    if (in->data_ == nullptr) throw std::bad_alloc();
+    std::memcpy(in->data_, bytes.data(), bytes.size());
+    in->size_ = bytes.size();
+  }
+  return in;
+}
+
+}  // namespace qs

@@ -1,0 +1,50 @@
+// The bytes of one input, read whole before it is parsed.
+//
+// A regular file is mapped; anything else (a pipe, a terminal, a device) is
+// read in large blocks into one growing block. Page texts that the reader
+// leaves unchanged are views into these bytes, so the buffer must outlive
+// every document that was read from it: documents hold a shared reference.
+//
+// Platform layer: the input is binary. The one text-mode translation kept
+// from the original platform, CR LF read as LF, is done by the line reader.
+// A read error is taken as the end of the input.
+#ifndef QS_SPS_INPUT_BUFFER_H
+#define QS_SPS_INPUT_BUFFER_H
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace qs {
+
+class InputBuffer {
+ public:
+  ~InputBuffer();
+  InputBuffer(const InputBuffer&) = delete;
+  InputBuffer& operator=(const InputBuffer&) = delete;
+
+  // Reads everything the open descriptor gives, up to its end or its first
+  // read error. The descriptor stays open; the caller closes it.
+  static std::shared_ptr<const InputBuffer> from_fd(int fd);
+  // A copy of the given bytes (tests, and inputs built in memory).
+  static std::shared_ptr<const InputBuffer> from_string(std::string_view bytes);
+
+  std::string_view bytes() const { return {data_, size_}; }
+  bool mapped() const { return mapped_; }
+  bool contains(const char* p) const {
+    return size_ > 0 && p >= data_ && p < data_ + size_;
+  }
+
+ private:
+  InputBuffer() = default;
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+  bool mapped_ = false;
+};
+
+using InputRef = std::shared_ptr<const InputBuffer>;
+
+}  // namespace qs
+
+#endif

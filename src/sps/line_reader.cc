@@ -1,0 +1,97 @@
+#include "sps/line_reader.h"
+
+#include <cstring>
+
+namespace qs {
+
+namespace {
+
+struct Marker {
+  unsigned bit;
+  const char* text;
+};
+
+constexpr Marker kMarkers[] = {
+    {LINE_END_PROLOG, "%%EndProlog"},
+    {LINE_PAGE, "%%Page"},
+    {LINE_TRAILER, "%%Trailer"},
+    {LINE_PAGES, "%%Pages"},
+    {LINE_BEGIN_DOCUMENT, "%%BeginDocument"},
+    {LINE_END_DOCUMENT, "%%EndDocument"},
+    {0, nullptr},
+};
+
+bool is_alnum(unsigned char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
+         (c >= 'a' && c <= 'z');
+}
+
+// Bytes stripped from the start of a line: 0x01 to 0x1F but LF and CR.
+// NUL bytes are dropped wherever they stand, so they are skipped here too.
+bool is_stripped(unsigned char c) {
+  return c < 0x20 && c != '\n' && c != '\r';
+}
+
+}  // namespace
+
+const char* marker_text(unsigned line_class) {
+  for (const Marker* m = kMarkers; m->bit != 0; ++m)
+    if (m->bit == line_class) return m->text;
+  return "<BAD_MARKER>";
+}
+
+unsigned classify_line(std::string_view line) {
+  if (line.empty() || line[0] != '%' || (line.size() > 1 && line[1] != '%'))
+    return LINE_ORDINARY;
+  for (const Marker* m = kMarkers; m->bit != 0; ++m) {
+    std::size_t n = std::strlen(m->text);
+    if (line.size() >= n && line.compare(0, n, m->text) == 0 &&
+        (line.size() == n || !is_alnum(static_cast<unsigned char>(line[n]))))
+      return m->bit;
+  }
+  return LINE_OTHER_DSC;
+}
+
+LineReader::Raw LineReader::get_mallocked_line() {
+  for (;;) {
+    if (pos_ >= input_.size()) return Raw::kEnd;
+    const char* start = input_.data() + pos_;
+    std::size_t rest = input_.size() - pos_;
+    const void* lf = std::memchr(start, '\n', rest);
+    std::size_t len =
+        lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - start) + 1
+           : rest;
+    pos_ += len;
+    // Leading control bytes go (and NUL bytes, which never reach a line).
+    // Stripping stops at LF and CR, so a line with an LF is never emptied.
+    std::size_t skip = 0;
+    while (skip < len && is_stripped(static_cast<unsigned char>(start[skip])))
+      ++skip;
+    if (skip == len) continue;  // a last line of control bytes only
+    bool crlf = lf != nullptr && len - skip >= 2 && start[len - 2] == '\r';
+    const char* body = start + skip;
+    std::size_t body_len = len - skip;
+    if (!crlf && std::memchr(body, '\0', body_len) == nullptr) {
+      line_ = Line{{body, body_len}, true};
+      return Raw::kLine;
+    }
+    scratch_.clear();
+    std::size_t keep = crlf ? body_len - 2 : body_len;
+    for (std::size_t i = 0; i < keep; ++i)
+      if (body[i] != '\0') scratch_.push_back(body[i]);
+    if (crlf) scratch_.push_back('\n');
+    line_ = Line{scratch_, false};
+    return Raw::kLine;
+  }
+}
+
+void LineReader::get_next_line() {
+  line_ = Line{};
+  if (get_mallocked_line() == Raw::kEnd) {
+    line_type_ = LINE_EOF;
+    return;
+  }
+  line_type_ = classify_line(line_.bytes);
+}
+
+}  // namespace qs

@@ -1,0 +1,47 @@
+// The PostScript output stream: every byte written into an output file.
+//
+// An SPS_out owns its open file and an output buffer, counts failed writes
+// and the page headers written. Input texts go out byte for byte; the
+// program's own lines (identification, "%%EndProlog", "%%Page" headers, the
+// "%%EndDocument" of a placed page, "%%Trailer", "%%Pages") always start a
+// line: after an input text that lacks its final LF, one LF comes first.
+#ifndef QS_SPS_OUTPUT_H
+#define QS_SPS_OUTPUT_H
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string_view>
+
+#include "sps/document.h"
+#include "sps/text.h"
+
+namespace qs {
+
+struct SPS_out {
+  int write_errors = 0;
+  std::FILE* file = nullptr;
+  std::int64_t pages_written = 0;
+  bool at_line_start = true;  // the last byte written was an LF, or none yet
+  std::unique_ptr<char[]> buffer;
+};
+
+void open_SPS(std::FILE* file, SPS_out& out);
+// Flushes and closes; a failed flush or close counts as a write error.
+void close_SPS(SPS_out& out);
+
+// An input text, byte for byte; an absent text writes nothing.
+void put_PStext(SPS_out& out, const Text& text);
+void put_PStext(SPS_out& out, std::string_view bytes);
+// One of the program's own lines: starts a line, then the bytes.
+void put_own_line(SPS_out& out, std::string_view bytes);
+
+void put_prolog(SPS_out& out, const SPS_doc& doc, const char* own_id);
+void put_page_header(SPS_out& out, std::int64_t log_page_number);
+void put_page(SPS_out& out, const SPS_page& page);
+void put_blank_page(SPS_out& out);
+void put_trailer(SPS_out& out, const SPS_doc& doc);
+
+}  // namespace qs
+
+#endif
