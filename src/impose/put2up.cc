@@ -7,16 +7,9 @@ namespace qs {
 
 namespace {
 
-// A zero of either sign is written "0".
-double tidy(double v) { return v == 0 ? 0.0 : v; }
-
-// a - b, where rounding would leave a residue such as -8.88178e-16 when the
-// exact difference is 0 (the centring of A4 proportions): 0 then.
-double difference(double a, double b) {
-  double d = a - b;
-  double scale = std::fmax(std::fabs(a), std::fabs(b));
-  return std::fabs(d) <= scale * 1e-12 ? 0.0 : d;
-}
+// Numbers below 1e-9 in magnitude are written as 0: rounding leaves residues
+// such as -8.88178e-16 where the exact value is 0, and a zero is never "-0".
+double tidy(double v) { return std::fabs(v) < 1e-9 ? 0.0 : v; }
 
 void sub_page_setup(SPS_out& out, const char* no_showpage_code,
                     const sheet_measurements& m, double s) {
@@ -30,7 +23,7 @@ void sub_page_setup(SPS_out& out, const char* no_showpage_code,
   char scale[64];
   std::snprintf(scale, sizeof scale, "%g dup scale\n", s);
   put_PStext(out, scale);
-  put_PStext(out, translate_line(difference(h / (4 * s), 0.5 * w), -w / (2 * s) - 0.5 * h));
+  put_PStext(out, translate_line(h / (4 * s) - 0.5 * w, -w / (2 * s) - 0.5 * h));
   put_PStext(out, "%%EndPageSetup\n");
 }
 
