@@ -37,10 +37,14 @@ void open_SPS(std::FILE* file, SPS_out& out) {
   std::setvbuf(file, out.buffer.get(), _IOFBF, kOutputBuffer);
 }
 
+SPS_out::~SPS_out() { close_SPS(*this); }
+
 void close_SPS(SPS_out& out) {
   if (out.file == nullptr) return;
-  if (std::fflush(out.file) != 0) count_write_error(out);
-  if (std::fclose(out.file) != 0) ++out.write_errors;
+  // A full disk often shows only here, when the buffer goes out.
+  bool failed = std::fflush(out.file) != 0;
+  if (std::fclose(out.file) != 0) failed = true;
+  if (failed) count_write_error(out);
   out.file = nullptr;
   out.buffer.reset();
 }

@@ -18,7 +18,14 @@
 
 namespace qs {
 
+// Owns its file from open_SPS to close_SPS; a stream still open when it is
+// destroyed is closed first, so its buffer is never flushed after it is freed.
 struct SPS_out {
+  SPS_out() = default;
+  SPS_out(const SPS_out&) = delete;
+  SPS_out& operator=(const SPS_out&) = delete;
+  ~SPS_out();
+
   int write_errors = 0;
   std::FILE* file = nullptr;
   std::int64_t pages_written = 0;
