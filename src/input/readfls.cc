@@ -4,11 +4,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <stdexcept>
 
 #include "input/pstypes.h"
 #include "run/fatal.h"
@@ -17,17 +18,36 @@ namespace qs {
 
 namespace {
 
+constexpr const char kStandardInput[] = "-";
 constexpr const char kNotSPS[] = "a Structured PostScript file";
+constexpr const char kNoPages[] =
+    "Error: the input contains no pages, or is not Structured PostScript\n";
+constexpr const char kPagesLost[] = ">>>> PROGRAM ERROR: pages lost\n";
+constexpr const char kNoMemory[] =
+    "Error: insufficient memory to combine the PostScript files";
+constexpr const char kReadOutOfMemory[] = "out of memory";
+// Headers of one producer that differ by more bytes than this draw a warning.
+constexpr std::size_t kHeaderTolerance = 10;
 
+// Standard input is read once; a second "-" finds it closed and empty.
 bool stdin_consumed = false;
 
-[[noreturn]] void Malloc_failure() {
-  fatal("Error: insufficient memory to combine the PostScript files");
+// Room for `count` entries in `block`, or the end of the program: it never
+// returns without memory.
+template <typename T>
+void Malloc(std::vector<T>& block, std::size_t count) {
+  try {
+    block.reserve(count);
+  } catch (const std::bad_alloc&) {
+    fatal(kNoMemory);
+  } catch (const std::length_error&) {
+    fatal(kNoMemory);
+  }
 }
 
 // The bytes of one input; ends the program when it cannot be opened.
 InputRef open_input(const std::string& name) {
-  if (name == "-") {
+  if (name == kStandardInput) {
     if (stdin_consumed) return InputBuffer::from_string("");
     stdin_consumed = true;
     return InputBuffer::from_fd(STDIN_FILENO);
@@ -35,14 +55,26 @@ InputRef open_input(const std::string& name) {
   int fd = open(name.c_str(), O_RDONLY);
   if (fd < 0) {
     int e = errno;
-    fatal("Error: cannot open input file `" + name + "': " +
-          std::strerror(e) + "\n");
+    fatal("Error: cannot open input file `" + name + "': " + std::strerror(e) +
+          "\n");
   }
-  InputRef in = InputBuffer::from_fd(fd);
+  InputRef in;
+  try {
+    in = InputBuffer::from_fd(fd);
+  } catch (...) {
+    close(fd);
+    throw;
+  }
   close(fd);
   return in;
 }
 
+void print_warning_head(const std::string& first, const std::string& name) {
+  std::printf("Warning: input files `%s' and `%s'\n", first.c_str(),
+              name.c_str());
+}
+
+// Reads, tests, recognises, reports, patches and compares each input in turn.
 void collect_SPS_files(const std::vector<std::string>& names,
                        std::vector<SPS_doc>& docs,
                        const char** doc_no_showpage_code) {
@@ -57,35 +89,39 @@ void collect_SPS_files(const std::vector<std::string>& names,
       ok = read_SPS(open_input(name), doc, &error);
     } catch (const std::bad_alloc&) {
       ok = 0;
-      error = "out of memory";
+      error = kReadOutOfMemory;
     }
     if (!ok)
       fatal("Error while reading PostScript file `" + name + "':\n" + error +
             "\n");
     if (doc.first_line.str().substr(0, 4) != "%!PS")
       fatal("Error: input file `" + name + "' is not " + kNotSPS + "\n");
+
     const PS_type* type = PS_type_of(doc.prolog.str());
     std::printf("Input file `%s' originates from %s.\n", name.c_str(),
                 type->name);
     if (i == 0) {
       first_type = type;
       first_prolog_length = doc.prolog.size();
-      *doc_no_showpage_code = type->no_showpage_code;
     }
+    // Patches touch page texts and the trailer only: the prolog keeps its
+    // length for the comparison below.
     if (type->patch != nullptr) type->patch(doc);
-    const char* first_name = names[0].c_str();
+    if (*doc_no_showpage_code == nullptr)
+      *doc_no_showpage_code = type->no_showpage_code;
+
+    const std::string& first_name = names[0];
     if (type != first_type) {
-      std::printf("Warning: input files `%s' and `%s'\n", first_name,
-                  name.c_str());
+      print_warning_head(first_name, name);
       std::printf("\toriginate from different sources.\n");
       std::printf("\tThis will almost certainly not work.\n");
     } else {
-      std::size_t len = doc.prolog.size();
-      std::size_t diff = len > first_prolog_length ? len - first_prolog_length
-                                                   : first_prolog_length - len;
-      if (diff > 10) {
-        std::printf("Warning: input files `%s' and `%s'\n", first_name,
-                    name.c_str());
+      std::size_t length = doc.prolog.size();
+      std::size_t difference = length > first_prolog_length
+                                   ? length - first_prolog_length
+                                   : first_prolog_length - length;
+      if (difference > kHeaderTolerance) {
+        print_warning_head(first_name, name);
         std::printf("\toriginate from the same source,\n");
         std::printf("\tbut their headers seem to differ.\n");
         std::printf("\tThis may or may not work.\n");
@@ -100,32 +136,39 @@ void collect_SPS_files(const std::vector<std::string>& names,
   }
 }
 
+// The first input's head and trailer, then every page of every input in
+// order; the page texts and the input bytes they point into are moved.
 void concat_SPS_files(std::vector<SPS_doc>& docs, SPS_doc& document) {
   SPS_doc& first = docs[0];
   document.first_line = std::move(first.first_line);
   document.prolog = std::move(first.prolog);
   document.setup = std::move(first.setup);
   document.trailer = std::move(first.trailer);
+
   std::int64_t total = 0;
-  for (const SPS_doc& d : docs) total += d.page_count;
-  if (total == 0)
-    fatal("Error: the input contains no pages, or is not Structured "
-          "PostScript\n");
-  if (total > std::numeric_limits<std::int32_t>::max()) Malloc_failure();
-  std::vector<SPS_page> pages;
-  try {
-    pages.reserve(static_cast<std::size_t>(total));
-    for (SPS_doc& d : docs) {
-      for (SPS_page& p : d.pages) pages.push_back(std::move(p));
-      for (InputRef& src : d.sources) document.sources.push_back(std::move(src));
-    }
-  } catch (const std::bad_alloc&) {
-    Malloc_failure();
+  std::size_t source_count = 0;
+  for (const SPS_doc& d : docs) {
+    total += d.page_count;
+    source_count += d.sources.size();
   }
-  if (static_cast<std::int64_t>(pages.size()) != total)
-    fatal(">>>> PROGRAM ERROR: pages lost\n");
+  if (total == 0) fatal(kNoPages);
+  if (total > std::numeric_limits<std::int32_t>::max()) fatal(kNoMemory);
+
+  std::vector<SPS_page> pages;
+  Malloc(pages, static_cast<std::size_t>(total));
+  Malloc(document.sources, source_count);
+  std::int64_t copied = 0;
+  for (SPS_doc& d : docs) {
+    for (SPS_page& p : d.pages) {
+      pages.push_back(std::move(p));
+      ++copied;
+    }
+    for (InputRef& source : d.sources)
+      document.sources.push_back(std::move(source));
+  }
+  if (copied != total) fatal(kPagesLost);
   document.pages = std::move(pages);
-  document.page_count = static_cast<std::int32_t>(total);
+  document.page_count = static_cast<std::int32_t>(copied);
   for (SPS_doc& d : docs) free_SPS(d);
 }
 
@@ -134,11 +177,9 @@ void concat_SPS_files(std::vector<SPS_doc>& docs, SPS_doc& document) {
 void read_SPS_files(const std::vector<std::string>& names, SPS_doc& document,
                     const char** doc_no_showpage_code) {
   std::vector<SPS_doc> docs;
-  try {
-    docs.resize(names.size());
-  } catch (const std::bad_alloc&) {
-    Malloc_failure();
-  }
+  Malloc(docs, names.size());
+  docs.resize(names.size());
+  *doc_no_showpage_code = nullptr;
   collect_SPS_files(names, docs, doc_no_showpage_code);
   concat_SPS_files(docs, document);
 }
