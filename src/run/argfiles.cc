@@ -15,9 +15,10 @@ bool is_separator(char c) {
          c == '\f';
 }
 
-// The contents of a readable regular file, or false.
+// The contents of a readable regular file, or false. Opened without
+// blocking, so that a FIFO without a writer is passed over, not waited for.
 bool read_argument_file(const char* path, std::string& contents) {
-  int fd = open(path, O_RDONLY);
+  int fd = open(path, O_RDONLY | O_NONBLOCK);
   if (fd < 0) return false;
   struct stat st;
   bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);

@@ -4,8 +4,13 @@
 
 namespace qs {
 
+// The square root is taken in double precision; the two products are formed
+// in extended precision and rounded once. A long double root, or
+// multiplying in double, gives 8.276490001840967 instead.
 double a4_default_width() {
-  long double w = std::sqrt(0.5L) * 297.3L * static_cast<long double>(kInchesPerMillimetre);
+  long double w = static_cast<long double>(std::sqrt(0.5)) *
+                  static_cast<long double>(297.3) *
+                  static_cast<long double>(kInchesPerMillimetre);
   return static_cast<double>(w);
 }
 

@@ -77,6 +77,7 @@ class Parser {
     doc_.setup = collected_chars();
     // Pages.
     while (error_ == nullptr && reader_.line_is(LINE_PAGE)) page_until();
+    doc_.pages.shrink_to_fit();
     doc_.page_count = static_cast<std::int32_t>(doc_.pages.size());
     if (error_ != nullptr) return;
     // Trailer: the "%%Trailer" line starts it but adds nothing.

@@ -33,6 +33,7 @@ class Text {
 
   Text(Text&& o) noexcept { *this = std::move(o); }
   Text& operator=(Text&& o) noexcept {
+    if (this == &o) return *this;
     present_ = o.present_;
     is_owned_ = o.is_owned_;
     view_ = o.view_;
