@@ -1,0 +1,50 @@
+// Stands in for src/run/fatal.cc in the fuzz build.
+#include "exit_stub.h"
+
+#include <cstdlib>
+#include <cstdio>
+#include <string_view>
+
+#include "run/fatal.h"
+
+namespace qs {
+
+void exit_failure() {
+  std::fflush(stdout);
+  throw qs_fuzz::ProgramExit{};
+}
+
+void fatal(std::string_view message) {
+  std::fflush(stdout);
+  std::fwrite(message.data(), 1, message.size(), stderr);
+  throw qs_fuzz::ProgramExit{std::string(message)};
+}
+
+}  // namespace qs
+
+namespace qs_fuzz {
+
+CapturedStderr::CapturedStderr() : saved_(stderr) {
+  memory_ = open_memstream(&buffer_, &size_);
+  if (memory_ == nullptr) fail("open_memstream", "");
+  stderr = memory_;
+}
+
+CapturedStderr::~CapturedStderr() {
+  stderr = saved_;
+  std::fclose(memory_);
+  std::free(buffer_);
+}
+
+std::string CapturedStderr::text() {
+  std::fflush(memory_);
+  return std::string(buffer_, size_);
+}
+
+void fail(const char* what, const std::string& detail) {
+  // Straight to descriptor 2: stderr may be captured at this point.
+  dprintf(2, "fuzz check failed: %s\n%s\n", what, detail.c_str());
+  std::abort();
+}
+
+}  // namespace qs_fuzz
