@@ -47,13 +47,6 @@ int write_2up_sheet(PlanContext& c, std::int64_t i0, std::int64_t i1,
 int write_requested_sheet(PlanContext& c, std::int64_t i0, std::int64_t i1,
                           std::int64_t i2, std::int64_t i3);
 
-// True when any of the indices carries a page of the document.
-inline bool any_in_document(const SPS_doc& d, const Sheet& s) {
-  for (std::int64_t i : s)
-    if (i >= 0 && i < d.page_count) return true;
-  return false;
-}
-
 }  // namespace qs
 
 #endif

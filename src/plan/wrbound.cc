@@ -24,11 +24,14 @@ Sheet signature_sheet(std::int64_t m, std::int64_t k) {
 
 }  // namespace
 
-// With T below 2^33 (three 31-bit counts), N and S stay below 2^31, so
-// 2*N*k fits in 64 bits.
+// T is below 2^33 (three 31-bit counts). With at least 4 pages a signature
+// N and S stay below 2^31 and 2*N*k fits in 64 bits, but a signature of 1 to
+// 3 pages makes S as large as T: the product is formed in 128 bits.
 std::int64_t signature_boundary(std::int64_t nsheets, std::int64_t nsigs,
                                 std::int64_t k) {
-  return (2 * nsheets * k + nsigs) / (2 * nsigs);
+  __extension__ typedef __int128 wide;
+  return static_cast<std::int64_t>((2 * wide{nsheets} * k + nsigs) /
+                                    (2 * wide{nsigs}));
 }
 
 int any_index_in_requested_range(const PlanContext& c, std::int64_t first,
@@ -93,6 +96,10 @@ std::int64_t write_bound_book(PlanContext& c, std::int64_t& signatures) {
   const std::int64_t before = r.empty_pages_before;
   const std::int64_t count = c.document.page_count;
   const bool list = singleton_list_requested(r.selection);
+  if (nsigs == 0 || count == 0) {  // no page at all: nothing to write
+    if (list) signatures += nsigs;
+    return 0;
+  }
   auto first_of = [&](std::int64_t k) {  // first index of signature k + 1
     return -before + 4 * signature_boundary(nsheets, nsigs, k);
   };

@@ -18,7 +18,7 @@ std::int64_t write_stack(PlanContext& c) {
 // Sheets past the document's last page carry blank pages only and are never
 // written; the loops end before them.
 std::int64_t write_folder(PlanContext& c, std::int64_t nsheets) {
-  std::int64_t end = std::min<std::int64_t>(nsheets, (c.document.page_count + 3) / 4);
+  std::int64_t end = std::min(nsheets, (std::int64_t{c.document.page_count} + 3) / 4);
   std::int64_t written = 0;
   for (std::int64_t i = 0; i < end; ++i)
     written += write_requested_sheet(c, 4 * i, 4 * i + 1, 4 * i + 2, 4 * i + 3);
@@ -26,7 +26,7 @@ std::int64_t write_folder(PlanContext& c, std::int64_t nsheets) {
 }
 
 std::int64_t write_glued(PlanContext& c, std::int64_t nsheets) {
-  std::int64_t end = std::min<std::int64_t>(nsheets, (c.document.page_count + 1) / 2);
+  std::int64_t end = std::min(nsheets, (std::int64_t{c.document.page_count} + 1) / 2);
   std::int64_t written = 0;
   const std::int64_t n2 = 2 * nsheets;
   for (std::int64_t i = 0; i < end; ++i)

@@ -1,0 +1,482 @@
+// The page orders of the planners: the sheets of the folder, glued and bound
+// books and the pairs of the copy action, recorded instead of written.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "plan/wr2upsh.h"
+#include "plan/wrbound.h"
+#include "plan/wrcopy.h"
+#include "plan/wrstack.h"
+#include "run/pagesel.h"
+#include "run/settings.h"
+#include "sps/document.h"
+
+namespace qs {
+namespace {
+
+constexpr std::int32_t kMaxCount = std::numeric_limits<std::int32_t>::max();
+
+using Sheets = std::vector<Sheet>;
+using Pairs = std::vector<std::pair<std::int64_t, std::int64_t>>;
+
+class Recorder : public PlanContext {
+ public:
+  Recorder(const RunSettings& s, const SPS_doc& d)
+      : PlanContext(s, d, nullptr, nullptr, "/showpage {} def\n") {}
+  void put_sheet(const Sheet& sheet) override { sheets.push_back(sheet); }
+  void put_pair(std::int64_t f, std::int64_t b) override { pairs.push_back({f, b}); }
+  Sheets sheets;
+  Pairs pairs;
+};
+
+// Pages labelled 1 to count unless labels are given.
+SPS_doc doc_of(std::int32_t count, std::vector<std::int32_t> labels = {}) {
+  SPS_doc d;
+  for (std::int32_t i = 0; i < count; ++i) {
+    SPS_page p;
+    p.log_page_number = labels.empty() ? i + 1 : labels[static_cast<std::size_t>(i)];
+    p.text = Text::owning("(page " + std::to_string(i + 1) + ") show showpage\n");
+    d.pages.push_back(std::move(p));
+  }
+  d.page_count = count;
+  return d;
+}
+
+RunSettings settings_of(char action) {
+  RunSettings s;
+  s.progtype = action;
+  EXPECT_EQ(apply_action_defaults(s), 1);
+  return s;
+}
+
+void select_range(RunSettings& s, std::int32_t first, std::int32_t last) {
+  s.selection.first_logical_page_number = first;
+  s.selection.last_logical_page_number = last;
+}
+
+void select_list(RunSettings& s, std::initializer_list<std::int32_t> pages) {
+  for (std::int32_t p : pages)
+    s.selection.singleton_list[static_cast<std::size_t>(
+        s.selection.next_free_singleton++)] = p;
+}
+
+struct Book {
+  std::int64_t sheets_written;
+  std::int64_t signatures;
+  Sheets sheets;
+};
+
+Book bound_book(const RunSettings& s, const SPS_doc& d) {
+  Recorder r(s, d);
+  std::int64_t signatures = 0;
+  std::int64_t written = write_bound_book(r, signatures);
+  EXPECT_EQ(written, static_cast<std::int64_t>(r.sheets.size()));
+  return {written, signatures, r.sheets};
+}
+
+std::pair<std::int64_t, Sheets> stack(const RunSettings& s, const SPS_doc& d) {
+  Recorder r(s, d);
+  std::int64_t written = write_stack(r);
+  EXPECT_EQ(written, static_cast<std::int64_t>(r.sheets.size()));
+  return {written, r.sheets};
+}
+
+std::pair<std::int64_t, Pairs> copy(const RunSettings& s, const SPS_doc& d) {
+  Recorder r(s, d);
+  std::int64_t written = write_copy(r);
+  EXPECT_EQ(written, static_cast<std::int64_t>(r.pairs.size()));
+  return {written, r.pairs};
+}
+
+// ---------------------------------------------------------------------------
+// The loops written out one position at a time, without any shortcut: every
+// sheet of the stack, every signature and every sheet of a signature is
+// visited and tested. The planners must agree with them exactly.
+
+int requested(const RunSettings& s, const SPS_doc& d, std::int64_t i) {
+  return singleton_list_requested(s.selection)
+             ? index_in_singleton_list(s.selection, d, i)
+             : index_in_requested_range(s.selection, d, i);
+}
+
+std::int64_t total_of(const RunSettings& s, const SPS_doc& d) {
+  return std::int64_t{s.empty_pages_before} + d.page_count + s.empty_pages_after;
+}
+
+Sheets plain_stack(const RunSettings& s, const SPS_doc& d) {
+  const std::int64_t n = (total_of(s, d) + 3) / 4;
+  Sheets out;
+  for (std::int64_t i = 0; i < n; ++i) {
+    Sheet sh = s.progtype == 'F' ? Sheet{4 * i, 4 * i + 1, 4 * i + 2, 4 * i + 3}
+                                 : Sheet{2 * i, 2 * n + 2 * i, 2 * n + 2 * i + 1, 2 * i + 1};
+    for (std::int64_t x : sh)
+      if (requested(s, d, x)) {
+        out.push_back(sh);
+        break;
+      }
+  }
+  return out;
+}
+
+Book plain_bound_book(const RunSettings& s, const SPS_doc& d) {
+  const std::int64_t t = total_of(s, d);
+  const std::int64_t n = (t + 3) / 4;
+  const std::int64_t p = s.npages_in_signature;
+  const std::int64_t sigs = p != 0 ? (p + t - 1) / p : 1;
+  const bool list = singleton_list_requested(s.selection);
+  Book book{0, 0, {}};
+  std::int64_t first = -std::int64_t{s.empty_pages_before};
+  for (std::int64_t k = 1; k <= sigs; ++k) {
+    const std::int64_t size =
+        4 * ((2 * n * k + sigs) / (2 * sigs) - (2 * n * (k - 1) + sigs) / (2 * sigs));
+    bool passed = list;
+    for (std::int64_t i = first; !passed && i < first + size; ++i)
+      passed = index_in_requested_range(s.selection, d, i);
+    if (passed) {
+      ++book.signatures;
+      const std::int64_t m = first + size / 2;
+      for (std::int64_t j = 0; j < size / 4; ++j) {
+        Sheet sh{m - 1 - 2 * j, m + 2 * j, m + 1 + 2 * j, m - 2 - 2 * j};
+        bool write = !list;
+        for (std::int64_t x : sh) write = write || index_in_singleton_list(s.selection, d, x);
+        if (write) book.sheets.push_back(sh);
+      }
+    }
+    first += size;
+  }
+  book.sheets_written = static_cast<std::int64_t>(book.sheets.size());
+  return book;
+}
+
+Pairs plain_copy(const RunSettings& s, const SPS_doc& d) {
+  Pairs out;
+  for (std::int64_t i = 0; i < (total_of(s, d) + 1) / 2; ++i)
+    if (requested(s, d, 2 * i) || requested(s, d, 2 * i + 1))
+      out.push_back({2 * i, 2 * i + 1});
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+
+TEST(StackedBooks, WorkedExamples) {
+  struct Case {
+    char action;
+    std::int32_t pages, before, after;
+    std::int64_t result;
+    Sheets sheets;
+  };
+  const Case cases[] = {
+      {'G', 10, 0, 0, 3, {{0, 6, 7, 1}, {2, 8, 9, 3}, {4, 10, 11, 5}}},
+      {'F', 10, 0, 0, 3, {{0, 1, 2, 3}, {4, 5, 6, 7}, {8, 9, 10, 11}}},
+      // The third sheet carries blank pages only.
+      {'G', 4, 0, 8, 2, {{0, 6, 7, 1}, {2, 8, 9, 3}}},
+      {'F', 4, 4, 0, 1, {{0, 1, 2, 3}}},
+      {'F', 1, 0, 0, 1, {{0, 1, 2, 3}}},
+      {'G', 1, 0, 0, 1, {{0, 2, 3, 1}}},
+      // Blank pages before only enlarge the stack; no index moves.
+      {'G', 5, 3, 0, 2, {{0, 4, 5, 1}, {2, 6, 7, 3}}},
+  };
+  for (const Case& c : cases) {
+    RunSettings s = settings_of(c.action);
+    s.empty_pages_before = c.before;
+    s.empty_pages_after = c.after;
+    SPS_doc d = doc_of(c.pages);
+    auto [written, sheets] = stack(s, d);
+    EXPECT_EQ(written, c.result) << c.action << " " << c.pages;
+    EXPECT_EQ(sheets, c.sheets) << c.action << " " << c.pages;
+  }
+}
+
+TEST(StackedBooks, Selection) {
+  SPS_doc d = doc_of(10);
+  RunSettings s = settings_of('G');
+  select_range(s, 11, 20);  // no such page
+  EXPECT_EQ(stack(s, d).first, 0);
+  EXPECT_TRUE(stack(s, d).second.empty());
+
+  // Listed twice, and two pages of one sheet: each sheet once, in order.
+  s = settings_of('G');
+  select_list(s, {9, 3, 9, 5});
+  EXPECT_EQ(stack(s, d).second, (Sheets{{2, 8, 9, 3}, {4, 10, 11, 5}}));
+
+  s = settings_of('F');
+  select_range(s, 5, 6);
+  EXPECT_EQ(stack(s, d).second, (Sheets{{4, 5, 6, 7}}));
+}
+
+TEST(SignatureBoundaries, SharingOut) {
+  struct Case {
+    std::int64_t nsheets, nsigs;
+    std::vector<std::int64_t> sizes;
+  };
+  const Case cases[] = {
+      {7, 2, {4, 3}},           {11, 3, {4, 3, 4}},  {12, 3, {4, 4, 4}},
+      {13, 3, {4, 5, 4}},       {13, 7, {2, 2, 2, 1, 2, 2, 2}},
+      {5, 5, {1, 1, 1, 1, 1}},  {9, 1, {9}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(signature_boundary(c.nsheets, c.nsigs, 0), 0);
+    std::vector<std::int64_t> sizes;
+    for (std::int64_t k = 1; k <= c.nsigs; ++k)
+      sizes.push_back(signature_boundary(c.nsheets, c.nsigs, k) -
+                      signature_boundary(c.nsheets, c.nsigs, k - 1));
+    EXPECT_EQ(sizes, c.sizes) << c.nsheets << " in " << c.nsigs;
+  }
+  // Halves round up: 7 * 1 / 2 = 3.5 gives 4.
+  EXPECT_EQ(signature_boundary(7, 2, 1), 4);
+  // Near the largest totals the product 2 * N * k exceeds 64 bits.
+  const std::int64_t big = std::int64_t{3} * kMaxCount;
+  EXPECT_EQ(signature_boundary(big / 4, big, big), big / 4);
+  EXPECT_EQ(signature_boundary(big / 4, big, big / 2), 805306367);
+}
+
+TEST(BoundBook, WorkedExamples) {
+  // 8 pages in one signature, no blank pages.
+  RunSettings s = settings_of('B');
+  s.empty_pages_before = 0;
+  s.empty_pages_after = 0;
+  Book b = bound_book(s, doc_of(8));
+  EXPECT_EQ(b.sheets, (Sheets{{3, 4, 5, 2}, {1, 6, 7, 0}}));
+  EXPECT_EQ(b.signatures, 1);
+
+  // 41 pages with the defaults: signatures of 4, 5 and 4 sheets.
+  const Sheets all41 = {
+      {3, 4, 5, 2},     {1, 6, 7, 0},     {-1, 8, 9, -2},   {-3, 10, 11, -4},
+      {21, 22, 23, 20}, {19, 24, 25, 18}, {17, 26, 27, 16}, {15, 28, 29, 14},
+      {13, 30, 31, 12}, {39, 40, 41, 38}, {37, 42, 43, 36}, {35, 44, 45, 34},
+      {33, 46, 47, 32}};
+  SPS_doc d41 = doc_of(41);
+  b = bound_book(settings_of('B'), d41);
+  EXPECT_EQ(b.sheets, all41);
+  EXPECT_EQ(b.sheets_written, 13);
+  EXPECT_EQ(b.signatures, 3);
+
+  // A range of pages 15 and 16 selects the whole second signature.
+  s = settings_of('B');
+  select_range(s, 15, 16);
+  b = bound_book(s, d41);
+  EXPECT_EQ(b.sheets, Sheets(all41.begin() + 4, all41.begin() + 9));
+  EXPECT_EQ(b.signatures, 1);
+
+  // A list selects single sheets, and counts every signature.
+  s = settings_of('B');
+  select_list(s, {5, 30});
+  b = bound_book(s, d41);
+  EXPECT_EQ(b.sheets, (Sheets{{3, 4, 5, 2}, {15, 28, 29, 14}}));
+  EXPECT_EQ(b.signatures, 3);
+
+  // Two sheets a signature: 7 signatures, the fourth of one sheet.
+  s = settings_of('B');
+  s.npages_in_signature = 8;
+  b = bound_book(s, d41);
+  EXPECT_EQ(b.sheets,
+            (Sheets{{-1, 0, 1, -2}, {-3, 2, 3, -4},       // -4 .. 3
+                    {7, 8, 9, 6},   {5, 10, 11, 4},       // 4 .. 11
+                    {15, 16, 17, 14}, {13, 18, 19, 12},   // 12 .. 19
+                    {21, 22, 23, 20},                     // 20 .. 23
+                    {27, 28, 29, 26}, {25, 30, 31, 24},   // 24 .. 31
+                    {35, 36, 37, 34}, {33, 38, 39, 32},   // 32 .. 39
+                    {43, 44, 45, 42}, {41, 46, 47, 40}}));  // 40 .. 47
+  EXPECT_EQ(b.signatures, 7);
+}
+
+TEST(BoundBook, EdgeCases) {
+  SPS_doc d3 = doc_of(3);
+  // 3 pages: one signature from -4; the blank-only sheets are still written.
+  Book b = bound_book(settings_of('B'), d3);
+  EXPECT_EQ(b.sheets, (Sheets{{1, 2, 3, 0}, {-1, 4, 5, -2}, {-3, 6, 7, -4}}));
+  EXPECT_EQ(b.signatures, 1);
+
+  // Signature size 0: one signature of every sheet.
+  RunSettings s = settings_of('B');
+  s.npages_in_signature = 0;
+  b = bound_book(s, doc_of(41));
+  EXPECT_EQ(b.sheets.size(), 13u);
+  EXPECT_EQ(b.sheets.front(), (Sheet{21, 22, 23, 20}));
+  EXPECT_EQ(b.sheets.back(), (Sheet{-3, 46, 47, -4}));
+  EXPECT_EQ(b.signatures, 1);
+
+  // One sheet a signature: the one starting at f is f + 1, f + 2 / f + 3, f.
+  s = settings_of('B');
+  s.npages_in_signature = 4;
+  b = bound_book(s, doc_of(6));
+  EXPECT_EQ(b.sheets, (Sheets{{1, 2, 3, 0}, {5, 6, 7, 4}}));
+  EXPECT_EQ(b.signatures, 2);
+
+  // A range without pages: nothing, and no signature.
+  s = settings_of('B');
+  select_range(s, 50, 60);
+  b = bound_book(s, doc_of(41));
+  EXPECT_EQ(b.sheets_written, 0);
+  EXPECT_EQ(b.signatures, 0);
+
+  // A list without pages: no sheet, but every signature counted.
+  s = settings_of('B');
+  select_list(s, {99});
+  b = bound_book(s, doc_of(41));
+  EXPECT_EQ(b.sheets_written, 0);
+  EXPECT_EQ(b.signatures, 3);
+}
+
+TEST(BoundBookDeathTest, SignatureSizeGuard) {
+  RunSettings s = settings_of('B');
+  SPS_doc d = doc_of(4);
+  Recorder r(s, d);
+  EXPECT_EXIT(write_signature(r, 0, 6), ::testing::ExitedWithCode(1),
+              "^>>>> PROGRAM ERROR: signature size not multiple of 4\n$");
+}
+
+TEST(CopyAction, Pairs) {
+  SPS_doc d5 = doc_of(5);
+  RunSettings s = settings_of('C');
+  EXPECT_EQ(copy(s, d5), (std::pair<std::int64_t, Pairs>{3, {{0, 1}, {2, 3}, {4, 5}}}));
+  // Blank pages before or after change nothing.
+  s.empty_pages_before = 7;
+  s.empty_pages_after = 9;
+  EXPECT_EQ(copy(s, d5).second, (Pairs{{0, 1}, {2, 3}, {4, 5}}));
+
+  s = settings_of('C');
+  select_list(s, {4});  // the second page of a pair writes the pair
+  EXPECT_EQ(copy(s, d5), (std::pair<std::int64_t, Pairs>{1, {{2, 3}}}));
+
+  s = settings_of('C');
+  EXPECT_EQ(copy(s, doc_of(1)).second, (Pairs{{0, 1}}));
+  EXPECT_EQ(copy(s, doc_of(4)).second, (Pairs{{0, 1}, {2, 3}}));
+
+  select_range(s, 6, 9);
+  EXPECT_EQ(copy(s, d5).first, 0);
+}
+
+// Every planner against the plain loops, over small books of every shape
+// and several selections, labels in order and labels that repeat.
+TEST(Planners, AgreeWithPlainLoops) {
+  struct Selection {
+    std::int32_t first, last;
+    std::vector<std::int32_t> list;
+  };
+  const Selection selections[] = {
+      {0, 30000, {}}, {3, 5, {}}, {8, 8, {}}, {20, 30, {}},
+      {0, 30000, {1}}, {0, 30000, {4, 9}}, {0, 30000, {7, 7, 2}}, {0, 30000, {99}},
+  };
+  int cases = 0;
+  for (int labels = 0; labels < 2; ++labels)
+    for (std::int32_t count = 1; count <= 13; ++count) {
+      std::vector<std::int32_t> repeated;
+      if (labels == 1)
+        for (std::int32_t i = 0; i < count; ++i) repeated.push_back(i % 3 == 0 ? 2 : 8 - i % 5);
+      SPS_doc d = doc_of(count, repeated);
+      for (std::int32_t before = 0; before <= 9; ++before)
+        for (std::int32_t after = 0; after <= 9; ++after)
+          for (const Selection& sel : selections) {
+            RunSettings base;
+            base.empty_pages_before = before;
+            base.empty_pages_after = after;
+            select_range(base, sel.first, sel.last);
+            for (std::int32_t p : sel.list)
+              base.selection.singleton_list[static_cast<std::size_t>(
+                  base.selection.next_free_singleton++)] = p;
+            const std::string where = "count " + std::to_string(count) +
+                                      " before " + std::to_string(before) +
+                                      " after " + std::to_string(after);
+            for (char action : {'F', 'G'}) {
+              RunSettings s = base;
+              s.progtype = action;
+              ASSERT_EQ(stack(s, d).second, plain_stack(s, d)) << action << " " << where;
+            }
+            RunSettings s = base;
+            s.progtype = 'C';
+            ASSERT_EQ(copy(s, d).second, plain_copy(s, d)) << where;
+            s.progtype = 'B';
+            for (std::int32_t per : {0, 4, 8, 12, 20, 24, 1, 2, 3}) {
+              s.npages_in_signature = per;
+              Book got = bound_book(s, d);
+              Book want = plain_bound_book(s, d);
+              ASSERT_EQ(got.sheets, want.sheets) << where << " per " << per;
+              ASSERT_EQ(got.signatures, want.signatures) << where << " per " << per;
+              ++cases;
+            }
+          }
+    }
+  EXPECT_EQ(cases, 2 * 13 * 10 * 10 * 8 * 9);
+}
+
+// The largest counts the flags can give: the result of exact arithmetic,
+// without looping over the blank positions.
+TEST(Planners, HugeCounts) {
+  SPS_doc d = doc_of(41);
+
+  // -a at its limit: T = 2147483692, N = 536870923, S = 107374185; the
+  // document lies in the first three signatures, of 5 sheets each.
+  RunSettings s = settings_of('B');
+  s.empty_pages_after = kMaxCount;
+  Book b = bound_book(s, d);
+  EXPECT_EQ(b.sheets_written, 15);
+  EXPECT_EQ(b.signatures, 3);
+  EXPECT_EQ(b.sheets.front(), (Sheet{5, 6, 7, 4}));
+  EXPECT_EQ(b.sheets.back(), (Sheet{37, 54, 55, 36}));
+  select_list(s, {41});
+  b = bound_book(s, d);
+  EXPECT_EQ(b.sheets, (Sheets{{41, 50, 51, 40}}));
+  EXPECT_EQ(b.signatures, 107374185);
+
+  // -b at its limit: the signature walk starts 2147483647 positions before
+  // the text; the same shares, shifted by the 3 sheets of 2147483647 mod 4.
+  s = settings_of('B');
+  s.empty_pages_before = kMaxCount;
+  s.empty_pages_after = 4;
+  b = bound_book(s, d);
+  EXPECT_EQ(b.signatures, 3);
+  EXPECT_EQ(b.sheets_written, 15);
+  EXPECT_EQ(b.sheets.front(), (Sheet{-6, -5, -4, -7}));
+  EXPECT_EQ(b.sheets[5], (Sheet{14, 15, 16, 13}));
+  EXPECT_EQ(b.sheets.back(), (Sheet{26, 43, 44, 25}));
+
+  // -a and -b at their limits, one sheet a signature: S = N = 1073741834.
+  s = settings_of('B');
+  s.empty_pages_before = kMaxCount;
+  s.empty_pages_after = kMaxCount;
+  s.npages_in_signature = 4;
+  b = bound_book(s, d);
+  EXPECT_EQ(b.sheets_written, 11);
+  EXPECT_EQ(b.signatures, 11);
+  select_list(s, {1});
+  b = bound_book(s, d);
+  EXPECT_EQ(b.sheets, (Sheets{{-2, -1, 0, -3}}));
+  EXPECT_EQ(b.signatures, 1073741834);
+
+  // -s at its limit (2147483647 pages) with -a at its limit: S = 2, and the
+  // text lies on the outermost sheets of the first signature, whose fold
+  // is at -4 + 2 * 268435462.
+  s = settings_of('B');
+  s.npages_in_signature = kMaxCount;
+  s.empty_pages_after = kMaxCount;
+  select_list(s, {1, 41});
+  b = bound_book(s, d);
+  EXPECT_EQ(b.signatures, 2);
+  EXPECT_EQ(b.sheets, (Sheets{{41, 1073741798, 1073741799, 40},
+                              {1, 1073741838, 1073741839, 0}}));
+
+  // Stacked books and the copy: nothing is written after the text.
+  s = settings_of('F');
+  s.empty_pages_before = kMaxCount;
+  s.empty_pages_after = kMaxCount;
+  auto folder = stack(s, d);
+  EXPECT_EQ(folder.first, 11);
+  EXPECT_EQ(folder.second.back(), (Sheet{40, 41, 42, 43}));
+  s.progtype = 'G';  // N = 1073741834: the right halves start at 2N
+  auto glued = stack(s, d);
+  EXPECT_EQ(glued.first, 21);
+  EXPECT_EQ(glued.second.front(), (Sheet{0, 2147483668, 2147483669, 1}));
+  EXPECT_EQ(glued.second.back(), (Sheet{40, 2147483708, 2147483709, 41}));
+  s.progtype = 'C';
+  EXPECT_EQ(copy(s, d).first, 21);
+}
+
+}  // namespace
+}  // namespace qs
