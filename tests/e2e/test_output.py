@@ -196,6 +196,7 @@ class Report(unittest.TestCase):
         r = run(args + ["in.ps"], deliverable=deliverable,
                 inputs={"in.ps": document(pages)})
         self.assertEqual(r.rc, 0, r.err)
+        self.assertEqual(r.err, b"")
         self.assertTrue(r.out.startswith(ORIGIN), r.out)
         return r.out[len(ORIGIN):]
 
