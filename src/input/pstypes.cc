@@ -95,11 +95,19 @@ int s1_matches_s2(const std::string& s1, const char* s2, long* position) {
 // the one a search of the whole prolog finds, ties going to the earlier row.
 const PS_type* PS_type_of(std::string_view prolog) {
   static constexpr std::string_view kNeedles[] = {"Creator: ", "Produced by"};
+  constexpr std::size_t kNeedleCount = sizeof kNeedles / sizeof kNeedles[0];
+  // The next occurrence of each word at or after `from`, found again only
+  // once `from` has passed it, so that the prolog is scanned once per word.
+  std::size_t next[kNeedleCount];
+  for (std::size_t n = 0; n < kNeedleCount; ++n) next[n] = prolog.find(kNeedles[n]);
   std::size_t from = 0;
   while (from < prolog.size()) {
     std::size_t hit = std::string_view::npos;
-    for (std::string_view needle : kNeedles)
-      hit = std::min(hit, prolog.find(needle, from));
+    for (std::size_t n = 0; n < kNeedleCount; ++n) {
+      if (next[n] != std::string_view::npos && next[n] < from)
+        next[n] = prolog.find(kNeedles[n], from);
+      hit = std::min(hit, next[n]);
+    }
     if (hit == std::string_view::npos) break;
     std::size_t begin = prolog.rfind('\n', hit);
     begin = begin == std::string_view::npos ? 0 : begin + 1;
