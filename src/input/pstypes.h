@@ -13,7 +13,7 @@ namespace qs {
 
 struct PS_type {
   const char* name;
-  const char* creator_pattern;  // extended regular expression; null in none
+  const char* creator_pattern;  // extended expression; null in the end row
   void (*patch)(SPS_doc& doc);  // null when the producer needs no repair
   const char* no_showpage_code;
 };
@@ -21,7 +21,7 @@ struct PS_type {
 // The producer of a prolog: a row of the table, or the fallback; never null.
 const PS_type* PS_type_of(std::string_view prolog);
 const PS_type* unknown_PS_type();
-// The table, in its order (tests and documentation).
+// The table in its order, up to its end row (whose pattern is null).
 const PS_type* PS_types_begin();
 const PS_type* PS_types_end();
 
