@@ -163,6 +163,20 @@ class InstalledTree(unittest.TestCase):
             with self.subTest(flag=letter):
                 self.assertRegex(options, r"\n {7}(?:-\S+ and )?-%s" % letter)
 
+    def test_readme_names_the_installed_links(self):
+        readme = os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                              "..", "..", "README.md")
+        with open(readme, encoding="utf-8") as f:
+            rows = [line for line in f if line.startswith("| `quirestitch-")]
+        table = {}
+        for row in rows:
+            cells = re.findall(r"`([^`]+)`", row)
+            for link in cells[-4:]:
+                table[link] = cells[0]
+        installed = {name: os.readlink(os.path.join(self.bin, name))
+                     for name, _, _ in links()}
+        self.assertEqual(table, installed)
+
 
 if __name__ == "__main__":
     unittest.main()
