@@ -1,0 +1,211 @@
+"""Documents of real producers, imposed and printed by Ghostscript.
+
+The documents are made at test time by groff, GNU Enscript, poppler's
+pdftops and pdftocairo, and Ghostscript's pdf2ps. Each is imposed as a bound
+and as a glued book by every build and printed on the build's own paper,
+which the documents may try to change: every output must print without
+error, with as many sides as its "%%Pages" count, on paper of the printer's
+size, with ink exactly on the halves that carry a page, and with the text of
+each page on the side and in the half where it belongs.
+"""
+import concurrent.futures
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+import gsutil
+import qstest
+
+DPI = 20
+UNKNOWN = "unknown source; >>>> THIS MAY NOT WORK <<<<"
+
+# Producer -> (input file, name in the report line, words its pages show).
+# The documents are made for A4 paper.
+PRODUCERS = {
+    "groff": ("groff.ps", UNKNOWN, ("Groffwordalpha", "Groffwordbeta",
+                                    "Groffwordgamma")),
+    "enscript": ("enscript.ps", "GNU Enscript", ("Enscriptwordone",
+                                                 "Enscriptwordtwo",
+                                                 "Enscriptwordthree")),
+    "pdftops": ("pdftops.ps", "poppler pdftops", ("Groffwordalpha",
+                                                  "Groffwordbeta",
+                                                  "Groffwordgamma")),
+    "pdftocairo": ("cairo.ps", "cairo", ("Groffwordalpha", "Groffwordbeta",
+                                         "Groffwordgamma")),
+    # Its fonts come back without a character mapping, so its text is only
+    # compared with what the unimposed document shows.
+    "pdf2ps": ("pdf2ps.ps", "Ghostscript ps2write", None),
+}
+# These two ask for their paper once, in the document setup, which the
+# output keeps: the whole job then prints on A4. The others set their paper
+# on every page, which the placed page must not do.
+PAPER_IN_SETUP = ("groff", "enscript")
+TOOLS = ("gs", "ps2pdf", "pdf2ps", "groff", "enscript", "pdftops",
+         "pdftocairo")
+
+FILLER = b"Some lines of ordinary text follow, so that the page shows ink. " * 6
+MS_TEXT = b".bp\n".join(b".PP\nGroffword %s on the %s page.\n%s\n"
+                   % (word, nth, FILLER)
+                   for word, nth in ((b"alpha", b"first"),
+                                     (b"beta", b"second"),
+                                     (b"gamma", b"third")))
+PLAIN_TEXT = b"\f".join(b"Enscriptword %s\n%s\n" % (word, FILLER[:64] * 5)
+                        for word in (b"one", b"two", b"three"))
+
+
+def sh(cmd, cwd, stdout=None):
+    with open(os.path.join(cwd, stdout), "wb") if stdout else \
+            open(os.devnull, "wb") as out:
+        proc = subprocess.run(cmd, cwd=cwd, stdout=out,
+                              stderr=subprocess.PIPE, timeout=120)
+    if proc.returncode != 0:
+        raise AssertionError("%s: %s" % (" ".join(cmd),
+                                         proc.stderr.decode("latin-1")))
+
+
+def make_documents(folder):
+    with open(os.path.join(folder, "pages.ms"), "wb") as f:
+        f.write(MS_TEXT)
+    with open(os.path.join(folder, "pages.txt"), "wb") as f:
+        f.write(PLAIN_TEXT)
+    sh(["groff", "-ms", "-Tps", "-dpaper=a4", "-P-pa4", "pages.ms"], folder,
+       "groff.ps")
+    sh(["enscript", "-q", "--media=A4", "-p", "enscript.ps", "pages.txt"],
+       folder)
+    sh(["ps2pdf", "-sPAPERSIZE=a4", "groff.ps", "doc.pdf"], folder)
+    sh(["pdftops", "doc.pdf", "pdftops.ps"], folder)
+    sh(["pdftocairo", "-ps", "doc.pdf", "cairo.ps"], folder)
+    sh(["pdf2ps", "doc.pdf", "pdf2ps.ps"], folder)
+
+
+def expected_sides(action, count, one_file):
+    """File -> per side, the page numbers (None for blank) left and right."""
+    if action == "B":
+        sheets = gsutil.bound_sheets(count, 4, 4, 20)
+    else:
+        sheets = gsutil.glued_sheets(count, 0, 0)
+    page = lambda i: i + 1 if 0 <= i < count else None
+    front = [(page(s[0]), page(s[1])) for s in sheets]
+    back = [(page(s[2]), page(s[3])) for s in sheets]
+    return gsutil.files_of_sides(front, back, one_file)
+
+
+def impose_and_print(folder, producer, action, deliverable):
+    name = PRODUCERS[producer][0]
+    with open(os.path.join(folder, name), "rb") as f:
+        data = f.read()
+    paper = gsutil.A4 if deliverable.startswith("quirestitch-a4") \
+        else gsutil.LETTER
+    keep = []
+    result = qstest.run(["-" + action, name], deliverable=deliverable,
+                        inputs={name: data}, keep=keep)
+    printed = {}
+    try:
+        for out in sorted(result.files):
+            path = os.path.join(keep[0], out)
+            printed[out] = (gsutil.render(path, paper, dpi=DPI, named=True),
+                            gsutil.page_texts(path, paper, named=True))
+    finally:
+        shutil.rmtree(keep[0], ignore_errors=True)
+    return result, printed
+
+
+class ProducersTest(unittest.TestCase):
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix="qs-producers-")
+        cls.results = {}
+        cls.page_texts = {}
+        if any(shutil.which(t) is None for t in TOOLS):
+            return
+        make_documents(cls.folder)
+        cases = [(p, a, d) for p in PRODUCERS for a in "BG"
+                 for d in qstest.DELIVERABLES]
+        with concurrent.futures.ThreadPoolExecutor(os.cpu_count() or 2) as ex:
+            texts = {p: ex.submit(gsutil.page_texts,
+                                  os.path.join(cls.folder, PRODUCERS[p][0]),
+                                  gsutil.A4)
+                     for p in PRODUCERS}
+            futures = {c: ex.submit(impose_and_print, cls.folder, *c)
+                       for c in cases}
+            for p, future in texts.items():
+                cls.page_texts[p] = future.result()
+            for c, future in futures.items():
+                try:
+                    cls.results[c] = future.result()
+                except Exception as e:  # reported by the case itself
+                    cls.results[c] = e
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.folder, ignore_errors=True)
+
+    def setUp(self):
+        gsutil.require(self, *TOOLS)
+
+    def test_documents_as_made(self):
+        """Each producer's document shows its three pages and its words,
+        and names its producer as the table expects."""
+        for producer, (_, _, words) in PRODUCERS.items():
+            with self.subTest(producer):
+                texts = self.page_texts[producer]
+                self.assertEqual(len(texts), 3)
+                self.assertEqual(len(set(texts)), 3, texts)
+                self.assertTrue(all(texts), texts)
+                if words:
+                    for word, text in zip(words, texts):
+                        self.assertIn(word, text)
+
+    def test_imposed_and_printed(self):
+        for (producer, action, deliverable), got in sorted(
+                self.results.items()):
+            with self.subTest(producer=producer, action=action,
+                              build=deliverable):
+                if isinstance(got, Exception):
+                    raise got
+                result, printed = got
+                self.assertEqual(result.rc, 0, result.err)
+                name, report_name = PRODUCERS[producer][:2]
+                with self.subTest("report line"):
+                    self.assertIn(("Input file `%s' originates from %s.\n"
+                                   % (name, report_name)).encode(),
+                                  result.out)
+                texts = [""] + self.page_texts[producer]
+                one_file = deliverable.endswith("solo")
+                expected = expected_sides(action, 3, one_file)
+                self.assertEqual(sorted(printed), sorted(expected))
+                paper = gsutil.A4 if "a4" in deliverable else gsutil.LETTER
+                fold = paper[1] / 2 * DPI
+                if producer in PAPER_IN_SETUP:
+                    paper = gsutil.A4
+                for out, (sides, side_texts) in sorted(printed.items()):
+                    count = gsutil.dsc_page_count(result.files[out])
+                    self.assertEqual(len(sides), count, out)
+                    self.assertEqual(len(side_texts), count, out)
+                    for k, (side, text, pages) in enumerate(
+                            zip(sides, side_texts, expected[out])):
+                        where = "%s side %d" % (out, k + 1)
+                        self.assertEqual(
+                            (side.width, side.height),
+                            paper_pixels(paper, DPI), where + ": paper")
+                        ink = gsutil.ink_by_half(side, fold)
+                        self.assertEqual(
+                            tuple(n > 0 for n in ink),
+                            tuple(p is not None for p in pages),
+                            where + ": ink on halves %s" % (ink,))
+                        self.assertEqual(
+                            text, texts[pages[0] or 0] + texts[pages[1] or 0],
+                            where)
+
+
+def paper_pixels(paper, dpi):
+    """Device pixels of the printer's named paper."""
+    points = (595, 842) if paper == gsutil.A4 else (612, 792)
+    return tuple(int(p * dpi / 72 + 0.5) for p in points)
+
+
+if __name__ == "__main__":
+    unittest.main()
