@@ -54,9 +54,10 @@ def page_labels(ps):
 
 class Warnings(unittest.TestCase):
     def test_every_warning_in_order(self):
-        # Prologs of one producer compared with the first input's (21 bytes
-        # beyond the header): 11 bytes more or less warn, 10 do not. f.ps is
-        # 10 bytes from the input before it but 21 from the first.
+        # Prologs of one producer are compared with the first input's (21
+        # bytes beyond the header), not with the one before: 11 bytes more or
+        # less warn, 10 do not. f.ps is 10 bytes from c.ps but 21 from a.ps;
+        # d.ps is 11 bytes from f.ps but 10 from a.ps.
         def unknown(extra, pages=2, trailer=True):
             return document(pages, prolog=b"%" * (extra - 1) + b"\n",
                             trailer=trailer)
@@ -71,7 +72,7 @@ class Warnings(unittest.TestCase):
             "f.ps": unknown(42),
             "e.ps": document(1, creator=WIN311, trailer=False),
         }
-        names = ["a.ps", "b.ps", "c.ps", "d.ps", "g.ps", "h.ps", "f.ps",
+        names = ["a.ps", "b.ps", "c.ps", "f.ps", "d.ps", "g.ps", "h.ps",
                  "e.ps"]
         r = run(["-B"] + names, inputs=inputs)
         self.assertEqual(r.rc, 0, r)
@@ -83,10 +84,10 @@ class Warnings(unittest.TestCase):
             + report("c.ps", UNKNOWN)
             + headers_differ("a.ps", "c.ps") + no_pages("c.ps")
             + no_trailer("c.ps")
+            + report("f.ps", UNKNOWN) + headers_differ("a.ps", "f.ps")
             + report("d.ps", UNKNOWN)
             + report("g.ps", UNKNOWN) + headers_differ("a.ps", "g.ps")
             + report("h.ps", UNKNOWN)
-            + report("f.ps", UNKNOWN) + headers_differ("a.ps", "f.ps")
             + report("e.ps", "Windows 3.11 PSCRIPT")
             + different_sources("a.ps", "e.ps") + no_trailer("e.ps"))
         self.assertEqual(input_lines(r.out), expected)
