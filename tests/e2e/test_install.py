@@ -1,14 +1,21 @@
-"""The installed tree: `cmake --install` into a fresh prefix gives the four
+"""First use: `cmake --install` into a fresh prefix gives the four
 deliverables, an action-named link for every action of every build, and a
-manual page that renders without warnings and lists what was installed."""
+manual page that renders without warnings and lists what was installed; the
+bundled sample imposes into a booklet that Ghostscript prints, and its
+picture shows the side the README describes."""
 import os
 import re
 import shutil
+import struct
 import subprocess
+import sys
 import tempfile
 import unittest
 
+import gsutil
 import qstest
+
+REPO = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 
 BUILDS = {
     # deliverable: (name suffix of its links, one file?, scale of a side)
@@ -164,9 +171,7 @@ class InstalledTree(unittest.TestCase):
                 self.assertRegex(options, r"\n {7}(?:-\S+ and )?-%s" % letter)
 
     def test_readme_names_the_installed_links(self):
-        readme = os.path.join(os.path.dirname(os.path.abspath(__file__)),
-                              "..", "..", "README.md")
-        with open(readme, encoding="utf-8") as f:
+        with open(os.path.join(REPO, "README.md"), encoding="utf-8") as f:
             rows = [line for line in f if line.startswith("| `quirestitch-")]
         table = {}
         for row in rows:
@@ -176,6 +181,68 @@ class InstalledTree(unittest.TestCase):
         installed = {name: os.readlink(os.path.join(self.bin, name))
                      for name, _, _ in links()}
         self.assertEqual(table, installed)
+
+
+def png_size(path):
+    with open(path, "rb") as f:
+        head = f.read(24)
+    if head[:8] != b"\x89PNG\r\n\x1a\n" or head[12:16] != b"IHDR":
+        raise AssertionError("not a PNG: " + path)
+    return struct.unpack(">II", head[16:24])
+
+
+class SampleBooklet(unittest.TestCase):
+    """The first job of the README: the bundled sample as a bound booklet,
+    and the picture of the side that the README shows."""
+
+    def read(self, rel):
+        with open(os.path.join(REPO, rel), "rb") as f:
+            return f.read()
+
+    def test_sample_is_what_its_generator_writes(self):
+        proc = subprocess.run(
+            [sys.executable, os.path.join(REPO, "sample", "make_sample.py")],
+            stdout=subprocess.PIPE, check=True)
+        self.assertEqual(proc.stdout, self.read("sample/sample.ps"))
+
+    def test_booklet_prints_and_the_picture_shows_its_first_side(self):
+        gsutil.require(self, "gs")
+        r = qstest.run(["-B", "sample.ps"], deliverable=qstest.A4_DUO,
+                       inputs={"sample.ps": self.read("sample/sample.ps")})
+        self.assertEqual((r.rc, r.err), (0, b""))
+        self.assertEqual(
+            r.out,
+            b"Input file `sample.ps' originates from unknown source; "
+            b">>>> THIS MAY NOT WORK <<<<.\n"
+            b"`Quirestitch' produced the files `psprint_1.ps' and "
+            b"`psprint_2.ps'.\n"
+            b"These files print 2 signatures, requiring 6 sheets of paper.\n")
+        self.assertEqual(sorted(r.files), ["psprint_1.ps", "psprint_2.ps"])
+        folder = tempfile.mkdtemp(prefix="qs-sample-")
+        try:
+            for name, data in r.files.items():
+                with open(os.path.join(folder, name), "wb") as f:
+                    f.write(data)
+            first, second = (os.path.join(folder, n)
+                             for n in ("psprint_1.ps", "psprint_2.ps"))
+            for path in (first, second):
+                self.assertEqual(len(gsutil.render(path, gsutil.A4, dpi=10)), 6)
+            # The side in the README: page 4 left, the title page right; on
+            # its back pages 2 and 3.
+            side = gsutil.page_texts(first, gsutil.A4)[0]
+            self.assertLess(side.index("Folding"),
+                            side.index("Asmallhandbookofbookletmaking"))
+            back = gsutil.page_texts(second, gsutil.A4)[0]
+            self.assertLess(back.index("Aboutthisbooklet"),
+                            back.index("Thesheet"))
+            picture = os.path.join(folder, "sheet.png")
+            subprocess.run([os.path.join(REPO, "sample", "picture.sh"), first,
+                            "1", picture], check=True)
+            self.assertEqual(png_size(picture), (842, 595))
+            self.assertEqual(png_size(os.path.join(REPO, "docs", "sheet.png")),
+                             (842, 595))
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
 
 
 if __name__ == "__main__":
