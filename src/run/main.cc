@@ -1,5 +1,8 @@
 // One deliverable of the program: the build settings come from
 // QS_MILLIMETRES and QS_ONE_FILE.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "run/quirestitch.h"
 
 #ifndef QS_MILLIMETRES
@@ -10,6 +13,11 @@
 #endif
 
 int main(int argc, char** argv) {
+  // A standard descriptor closed by the caller would be given to an output
+  // file, and messages meant for the terminal would be written into it.
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd)
+    if (fcntl(fd, F_GETFD) < 0 && open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY) < 0)
+      return 1;
   constexpr qs::BuildProfile kProfile{QS_MILLIMETRES != 0, QS_ONE_FILE != 0};
   return qs::run(argc, argv, kProfile);
 }
