@@ -201,6 +201,89 @@ class ProducersTest(unittest.TestCase):
                             where)
 
 
+# Printing a PDF as a booklet, as the README shows it; {in} is one of the
+# two converters, and the Letter form differs only in its paper names.
+BOOKLET_COMMANDS = {
+    "a4": ["{in} thesis.pdf thesis.ps",
+           "book-a4 -d thesis.ps",
+           "ps2pdf -sPAPERSIZE=a4 -dAutoRotatePages=/None psprint.ps "
+           "thesis-booklet.pdf"],
+    "letter": ["{in} thesis.pdf thesis.ps",
+               "book-letter -d thesis.ps",
+               "ps2pdf -sPAPERSIZE=letter -dAutoRotatePages=/None psprint.ps "
+               "thesis-booklet.pdf"],
+}
+CONVERTERS = {"pdftops": "poppler pdftops", "pdf2ps": "Ghostscript ps2write"}
+
+
+class BookletFromPdfTest(unittest.TestCase):
+    """A three-page PDF in, the commands above, a booklet PDF out."""
+
+    def setUp(self):
+        gsutil.require(self, *TOOLS)
+        self.folder = tempfile.mkdtemp(prefix="qs-booklet-")
+        self.addCleanup(shutil.rmtree, self.folder, True)
+        self.bin = os.path.join(self.folder, "bin")
+        os.mkdir(self.bin)
+        for link, deliverable in (("book-a4", qstest.A4_DUO),
+                                  ("book-letter", qstest.LETTER_DUO)):
+            os.symlink(qstest.executable(deliverable),
+                       os.path.join(self.bin, link))
+
+    def test_booklet(self):
+        for paper_name, commands in BOOKLET_COMMANDS.items():
+            paper = gsutil.A4 if paper_name == "a4" else gsutil.LETTER
+            for converter, producer in CONVERTERS.items():
+                with self.subTest(paper=paper_name, converter=converter):
+                    work = os.path.join(self.folder, paper_name + converter)
+                    os.mkdir(work)
+                    with open(os.path.join(work, "pages.ms"), "wb") as f:
+                        f.write(MS_TEXT)
+                    sh(["groff", "-ms", "-Tps", "-dpaper=" + paper_name,
+                        "-P-p" + paper_name, "pages.ms"], work, "made.ps")
+                    sh(["ps2pdf", "-sPAPERSIZE=" + paper_name, "made.ps",
+                        "thesis.pdf"], work)
+                    env = dict(os.environ)
+                    env["PATH"] = self.bin + os.pathsep + env["PATH"]
+                    script = "\n".join(commands).format(**{"in": converter})
+                    proc = subprocess.run(["sh", "-ec", script], cwd=work,
+                                          env=env, stdout=subprocess.PIPE,
+                                          stderr=subprocess.PIPE, timeout=120)
+                    self.assertEqual(proc.returncode, 0, proc.stderr)
+                    self.assertEqual(
+                        proc.stdout.decode(),
+                        "Input file `thesis.ps' originates from %s.\n"
+                        "`Quirestitch' produced one file, `psprint.ps'.\n"
+                        "This file prints 1 signature, requiring 3 sheets of "
+                        "paper.\n" % producer)
+                    texts = [""] + gsutil.page_texts(
+                        os.path.join(work, "thesis.ps"), paper)
+                    self.assertEqual(len(texts), 4)
+                    booklet = os.path.join(work, "thesis-booklet.pdf")
+                    sides = gsutil.render(booklet, paper, dpi=DPI, named=True)
+                    side_texts = gsutil.page_texts(booklet, paper)
+                    expected = expected_sides("B", 3, True)["psprint.ps"]
+                    self.assertEqual(len(sides), len(expected))
+                    self.assertEqual(len(side_texts), len(expected))
+                    fold = paper[1] / 2 * DPI
+                    for k, (side, text, pages) in enumerate(
+                            zip(sides, side_texts, expected)):
+                        where = "side %d" % (k + 1)
+                        self.assertEqual((side.width, side.height),
+                                         paper_pixels(paper, DPI), where)
+                        self.assertEqual(
+                            tuple(n > 0 for n in
+                                  gsutil.ink_by_half(side, fold)),
+                            tuple(p is not None for p in pages), where)
+                        want = texts[pages[0] or 0] + texts[pages[1] or 0]
+                        if converter == "pdf2ps":
+                            # Its fonts carry no character names, and the
+                            # PDF gives their codes other characters: only
+                            # the number of characters drawn is kept.
+                            text, want = len(text), len(want)
+                        self.assertEqual(text, want, where)
+
+
 def paper_pixels(paper, dpi):
     """Device pixels of the printer's named paper."""
     points = (595, 842) if paper == gsutil.A4 else (612, 792)
