@@ -27,7 +27,10 @@ InputBuffer::~InputBuffer() {
 std::shared_ptr<const InputBuffer> InputBuffer::from_fd(int fd) {
   std::shared_ptr<InputBuffer> in(new InputBuffer);
   struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+  // A file is mapped when it is read from its start; a descriptor that was
+  // already read from (standard input) is read on from where it stands.
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+      lseek(fd, 0, SEEK_CUR) == 0) {
     void* p = mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ,
                    MAP_PRIVATE, fd, 0);
     if (p != MAP_FAILED) {

@@ -2,11 +2,17 @@
 // DSC line classes and the marker table.
 #include "sps/line_reader.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "sps/input_buffer.h"
 
 namespace qs {
 namespace {
@@ -184,6 +190,54 @@ TEST(LineReader, LongLinesWhole) {
   EXPECT_EQ(got[0].second, unsigned{LINE_PAGE});
   EXPECT_EQ(got[0].first,
             "%%Page: 2 2 " + std::string(3000000, 'y') + "\n");
+}
+
+// The bytes of an input: a file is mapped, a pipe read whole, and a
+// descriptor that was read from is read on from where it stands.
+TEST(InputBuffer, FilesPipesAndOffsets) {
+  std::string contents = "%!PS\n" + std::string(3 << 20, 'z') + "\n";
+  char path[] = "/tmp/qs-input-XXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, contents.data(), contents.size()),
+            static_cast<ssize_t>(contents.size()));
+  ASSERT_EQ(lseek(fd, 0, SEEK_SET), 0);
+  InputRef mapped = InputBuffer::from_fd(fd);
+  EXPECT_TRUE(mapped->mapped());
+  EXPECT_EQ(mapped->bytes(), contents);
+  ASSERT_EQ(lseek(fd, 5, SEEK_SET), 5);
+  InputRef rest = InputBuffer::from_fd(fd);
+  EXPECT_EQ(rest->bytes(), contents.substr(5));
+  close(fd);
+
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(pipe_fds[0]);
+    FILE* writer = fdopen(pipe_fds[1], "wb");
+    fwrite(contents.data(), 1, contents.size(), writer);
+    fclose(writer);
+    _exit(0);
+  }
+  close(pipe_fds[1]);
+  InputRef piped = InputBuffer::from_fd(pipe_fds[0]);
+  close(pipe_fds[0]);
+  int status = 0;
+  EXPECT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_FALSE(piped->mapped());
+  EXPECT_EQ(piped->bytes(), contents);
+
+  // An empty file and a folder give no bytes.
+  ASSERT_EQ(truncate(path, 0), 0);
+  fd = open(path, O_RDONLY);
+  EXPECT_EQ(InputBuffer::from_fd(fd)->bytes(), "");
+  close(fd);
+  unlink(path);
+  fd = open("/tmp", O_RDONLY);
+  EXPECT_EQ(InputBuffer::from_fd(fd)->bytes(), "");
+  close(fd);
 }
 
 }  // namespace
