@@ -110,7 +110,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     err = captured.text();
   }
-  if (err.find(">>>>") != std::string::npos) fail("program error", err);
+  // Internal failures and write errors are lines that begin ">>>>"; user
+  // errors may quote a flag that holds those bytes.
+  if (err.compare(0, 4, ">>>>") == 0 || err.find("\n>>>>") != std::string::npos)
+    fail("program error", err);
   if (status != 0) {
     if (err.compare(0, 5, "Error") != 0 &&
         err.find("Call is: quirestitch") == std::string::npos)
