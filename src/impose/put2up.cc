@@ -11,20 +11,21 @@ namespace {
 // such as -8.88178e-16 where the exact value is 0, and a zero is never "-0".
 double tidy(double v) { return std::fabs(v) < 1e-9 ? 0.0 : v; }
 
-void sub_page_setup(SPS_out& out, const char* no_showpage_code,
-                    const sheet_measurements& m, double s) {
+std::string sub_page_setup(const char* no_showpage_code,
+                           const sheet_measurements& m, double s) {
   const double w = m.width, h = m.height;
-  put_PStext(out, "%%BeginPageSetup\n");
-  put_PStext(out, "save 100 dict begin\n");
-  put_PStext(out, "/TwoState exch def\n");
-  put_PStext(out, no_showpage_code);
-  put_PStext(out, translate_line(-m.shift_y, m.shift_x));
-  put_PStext(out, "90 rotate\n");
+  std::string t = "%%BeginPageSetup\n";
+  t += "save 100 dict begin\n";
+  t += "/TwoState exch def\n";
+  t += no_showpage_code;
+  t += translate_line(-m.shift_y, m.shift_x);
+  t += "90 rotate\n";
   char scale[64];
   std::snprintf(scale, sizeof scale, "%g dup scale\n", s);
-  put_PStext(out, scale);
-  put_PStext(out, translate_line(h / (4 * s) - 0.5 * w, -w / (2 * s) - 0.5 * h));
-  put_PStext(out, "%%EndPageSetup\n");
+  t += scale;
+  t += translate_line(h / (4 * s) - 0.5 * w, -w / (2 * s) - 0.5 * h);
+  t += "%%EndPageSetup\n";
+  return t;
 }
 
 void put_document_text(SPS_out& out, const Text& text) {
@@ -35,9 +36,8 @@ void put_document_text(SPS_out& out, const Text& text) {
 
 void sub_page_end(SPS_out& out) { put_PStext(out, "TwoState end restore\n"); }
 
-void turn_upside_down(SPS_out& out, const sheet_measurements& m) {
-  put_PStext(out, "180 rotate\n");
-  put_PStext(out, translate_line(-m.width, -m.height));
+std::string turn_upside_down(const sheet_measurements& m) {
+  return "180 rotate\n" + translate_line(-m.width, -m.height);
 }
 
 }  // namespace
@@ -57,6 +57,47 @@ double two_up_scale(const sheet_measurements& m) {
   return (m.magnification + 100) * smaller / 100;
 }
 
+namespace {
+
+// The program's own lines of a sheet side depend only on the eject code and
+// the measurements, which stay the same for a run: they are formatted once
+// rather than for every side.
+struct SideLines {
+  bool valid = false;
+  std::string code;
+  sheet_measurements m;
+  std::string left_setup;   // page setup, shifted to the left half
+  std::string right_setup;  // page setup, shifted to the right half
+  std::string upside_down;
+};
+
+bool same_measurements(const sheet_measurements& a,
+                       const sheet_measurements& b) {
+  return a.width == b.width && a.height == b.height &&
+         a.magnification == b.magnification && a.gutter == b.gutter &&
+         a.shift_x == b.shift_x && a.shift_y == b.shift_y;
+}
+
+const SideLines& side_lines(const char* no_showpage_code,
+                            const sheet_measurements& m, double s) {
+  static SideLines lines;
+  const char* code = no_showpage_code != nullptr ? no_showpage_code : "";
+  if (lines.valid && lines.code == code && same_measurements(lines.m, m))
+    return lines;
+  const double g = m.gutter;
+  lines.code = code;
+  lines.m = m;
+  lines.left_setup =
+      sub_page_setup(code, m, s) + translate_line((-0.5 * g) / s, 0);
+  lines.right_setup = sub_page_setup(code, m, s) +
+                      translate_line((0.5 * m.height + 0.5 * g) / s, 0);
+  lines.upside_down = turn_upside_down(m);
+  lines.valid = true;
+  return lines;
+}
+
+}  // namespace
+
 void put_2up(SPS_out& out, const char* no_showpage_code,
              const sheet_measurements& m, const Text& left,
              int left_upside_down, const Text& right, int right_upside_down) {
@@ -67,16 +108,14 @@ void put_2up(SPS_out& out, const char* no_showpage_code,
     put_PStext(out, "showpage\n");
     return;
   }
-  const double g = m.gutter;
-  sub_page_setup(out, no_showpage_code, m, s);
-  put_PStext(out, translate_line((-0.5 * g) / s, 0));
-  if (left_upside_down) turn_upside_down(out, m);
+  const SideLines& lines = side_lines(no_showpage_code, m, s);
+  put_PStext(out, lines.left_setup);
+  if (left_upside_down) put_PStext(out, lines.upside_down);
   put_document_text(out, left);
   sub_page_end(out);
 
-  sub_page_setup(out, no_showpage_code, m, s);
-  put_PStext(out, translate_line((0.5 * m.height + 0.5 * g) / s, 0));
-  if (right_upside_down) turn_upside_down(out, m);
+  put_PStext(out, lines.right_setup);
+  if (right_upside_down) put_PStext(out, lines.upside_down);
   put_document_text(out, right);
   sub_page_end(out);
   put_PStext(out, "showpage\n");

@@ -32,6 +32,10 @@ class TextAccumulator {
       owned_.assign(view_.data(), view_.size());
       view_ = {};
     }
+    // Room for what follows, so that a short line after a long one does not
+    // copy the long one again.
+    if (owned_.capacity() - owned_.size() < b.size())
+      owned_.reserve(2 * (owned_.size() + b.size()));
     owned_.append(b.data(), b.size());
   }
   // Starts the text without adding a byte (the cleared "%%Trailer" line).

@@ -52,6 +52,21 @@ unsigned classify_line(std::string_view line) {
   return LINE_OTHER_DSC;
 }
 
+// The input is searched for NUL bytes in windows ahead of the lines, so that
+// each byte is searched once however short the lines are.
+bool LineReader::has_nul(std::size_t begin, std::size_t end) {
+  if (end <= no_nul_before_) return false;
+  constexpr std::size_t kWindow = 1 << 16;
+  std::size_t from = begin > no_nul_before_ ? begin : no_nul_before_;
+  std::size_t to = end - from > kWindow ? end : from + kWindow;
+  if (to > input_.size()) to = input_.size();
+  const void* nul = std::memchr(input_.data() + from, '\0', to - from);
+  no_nul_before_ =
+      nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - input_.data())
+          : to;
+  return no_nul_before_ < end;
+}
+
 LineReader::Raw LineReader::get_mallocked_line() {
   for (;;) {
     if (pos_ >= input_.size()) return Raw::kEnd;
@@ -71,14 +86,19 @@ LineReader::Raw LineReader::get_mallocked_line() {
     bool crlf = lf != nullptr && len - skip >= 2 && start[len - 2] == '\r';
     const char* body = start + skip;
     std::size_t body_len = len - skip;
-    if (!crlf && std::memchr(body, '\0', body_len) == nullptr) {
+    if (!crlf && !has_nul(pos_ - body_len, pos_)) {
       line_ = Line{{body, body_len}, true};
       return Raw::kLine;
     }
     scratch_.clear();
     std::size_t keep = crlf ? body_len - 2 : body_len;
-    for (std::size_t i = 0; i < keep; ++i)
-      if (body[i] != '\0') scratch_.push_back(body[i]);
+    // The runs between NUL bytes are copied whole.
+    for (const char *p = body, *end = body + keep; p < end;) {
+      const void* nul = std::memchr(p, '\0', static_cast<std::size_t>(end - p));
+      const char* stop = nul ? static_cast<const char*>(nul) : end;
+      scratch_.append(p, static_cast<std::size_t>(stop - p));
+      p = nul ? stop + 1 : end;
+    }
     if (crlf) scratch_.push_back('\n');
     line_ = Line{scratch_, false};
     return Raw::kLine;
@@ -91,7 +111,8 @@ void LineReader::get_next_line() {
     line_type_ = LINE_EOF;
     return;
   }
-  line_type_ = classify_line(line_.bytes);
+  // Most lines do not begin with "%": no table to scan.
+  line_type_ = line_.bytes[0] == '%' ? classify_line(line_.bytes) : LINE_ORDINARY;
 }
 
 }  // namespace qs

@@ -56,9 +56,12 @@ class LineReader {
   enum class Raw { kLine, kEnd };
   // One raw line, NUL bytes dropped and CR LF read as LF, into line_.
   Raw get_mallocked_line();
+  // Whether the input bytes from `begin` to `end` hold a NUL byte.
+  bool has_nul(std::size_t begin, std::size_t end);
 
   std::string_view input_;
   std::size_t pos_ = 0;
+  std::size_t no_nul_before_ = 0;  // no NUL byte from pos_ up to here
   Line line_;
   unsigned line_type_ = 0;
   std::string scratch_;
