@@ -32,6 +32,10 @@ PRODUCERS = {
     "pdftops": ("pdftops.ps", "poppler pdftops", ("Groffwordalpha",
                                                   "Groffwordbeta",
                                                   "Groffwordgamma")),
+    # pdftops copies the creator line of the PDF, here one of enscript's.
+    "pdftops of an enscript PDF": ("pdftops-enscript.ps", "poppler pdftops",
+                                   ("Enscriptwordone", "Enscriptwordtwo",
+                                    "Enscriptwordthree")),
     "pdftocairo": ("cairo.ps", "cairo", ("Groffwordalpha", "Groffwordbeta",
                                          "Groffwordgamma")),
     # Its fonts come back without a character mapping, so its text is only
@@ -78,6 +82,8 @@ def make_documents(folder):
     sh(["pdftops", "doc.pdf", "pdftops.ps"], folder)
     sh(["pdftocairo", "-ps", "doc.pdf", "cairo.ps"], folder)
     sh(["pdf2ps", "doc.pdf", "pdf2ps.ps"], folder)
+    sh(["ps2pdf", "-sPAPERSIZE=a4", "enscript.ps", "enscript.pdf"], folder)
+    sh(["pdftops", "enscript.pdf", "pdftops-enscript.ps"], folder)
 
 
 def expected_sides(action, count, one_file):
