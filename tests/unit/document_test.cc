@@ -109,6 +109,9 @@ TEST(ReadSPS, PiecesForEachShapeOfInput) {
        "%!PS\n%%Pages: (atend)\n%%EndProlog\n%%Page: 1 1\na\n"
        "%%Trailer\n%%Pages: 12\n%%EOF\n%%Pages\n",
        {"%!PS\n", "%%Pages: (atend)\n", kAbsent, {{1, "a\n"s}}, "%%EOF\n"s}},
+      {"%%Pages lines between trailer lines",
+       "%%Page: 1 1\n%%Trailer\nt1\n%%Pages: 3\nt2\n%%Pages: 3\n%%Pages: 3\nt3",
+       {kAbsent, kAbsent, kAbsent, {{1, kAbsent}}, "t1\nt2\nt3"s}},
       {"in the trailer only %%Pages is special",
        "%!PS\n%%Page: 1 1\na\n%%Trailer\n%%Page: 9 9\n%%Trailer\n"
        "%%EndProlog\n%%BeginDocument\n",
