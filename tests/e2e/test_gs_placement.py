@@ -5,7 +5,7 @@ number and carry a black mark in their top left corner. Every output is
 rasterised at low resolution; for every sheet side the colours tell which
 page lies on the left half and which on the right, the mark tells whether it
 is upright or upside down, and the painted area tells where it lies. The
-expected orders are worked out here from the binding rules of each action.
+expected orders come from the binding rules of each action (gsutil).
 """
 import concurrent.futures
 import os
@@ -30,7 +30,7 @@ BLACK = b"\x00\x00\x00"
 WHITE = b"\xff\xff\xff"
 
 
-def test_document(count, paper):
+def colour_document(count, paper):
     """`count` pages of the paper's size, each filled with its colour and
     marked in its top left corner (a quarter of the height, 0.3 of the
     width)."""
@@ -228,10 +228,9 @@ def read_two_up(side, run):
     halves = [(None, False), (None, False)]
     half = side.height / 2
     boxes = run.page_boxes()
-    w, h = run.paper
+    expected_area = ((boxes[0][2] - boxes[0][0]) *
+                     (boxes[0][3] - boxes[0][1]) * DPI * DPI)
     for page, patch in sorted(found.items()):
-        expected_area = ((boxes[0][2] - boxes[0][0]) *
-                         (boxes[0][3] - boxes[0][1]) * DPI * DPI)
         if patch.count < 0.25 * expected_area:
             faults.append("page %d: only %d pixels" % (page, patch.count))
             continue
@@ -258,6 +257,11 @@ def read_two_up(side, run):
             faults.append("page %d at %s, not at %s" % (
                 page, tuple(round(v, 2) for v in measured),
                 tuple(round(v, 2) for v in box)))
+    placed = [p for p in found.values()
+              if p.count >= 0.25 * expected_area]
+    stray = [m for m in marks if not any(p.contains(*m) for p in placed)]
+    if stray:
+        faults.append("%d mark pixels outside every page" % len(stray))
     return halves, faults
 
 
@@ -284,7 +288,7 @@ def read_copied(side):
 
 def impose_and_print(run):
     """Runs a case; returns (result, {file: sides})."""
-    doc = test_document(run.count, run.paper)
+    doc = colour_document(run.count, run.paper)
     keep = []
     result = qstest.run(run.args + ["doc.ps"], deliverable=run.deliverable,
                         inputs={"doc.ps": doc}, keep=keep)

@@ -1,12 +1,13 @@
 """Documents of real producers, imposed and printed by Ghostscript.
 
-The documents are made at test time by groff, GNU Enscript, poppler's
-pdftops and pdftocairo, and Ghostscript's pdf2ps. Each is imposed as a bound
-and as a glued book by every build and printed on the build's own paper,
-which the documents may try to change: every output must print without
-error, with as many sides as its "%%Pages" count, on paper of the printer's
-size, with ink exactly on the halves that carry a page, and with the text of
-each page on the side and in the half where it belongs.
+The documents are made at test time, for A4 paper, by groff, GNU Enscript,
+poppler's pdftops and pdftocairo, and Ghostscript's pdf2ps. Each is imposed
+as a bound and as a glued book by every build and printed by a printer that
+holds the build's paper: every output must print without error, with as many
+sides as its "%%Pages" count, on the printer's paper (unless the document's
+setup asks for its own), with ink exactly on the halves that carry a page,
+and with the text of each page on the side and in the half where it
+belongs. Last, a PDF goes through the commands that turn it into a booklet.
 """
 import concurrent.futures
 import os
@@ -22,7 +23,6 @@ DPI = 20
 UNKNOWN = "unknown source; >>>> THIS MAY NOT WORK <<<<"
 
 # Producer -> (input file, name in the report line, words its pages show).
-# The documents are made for A4 paper.
 PRODUCERS = {
     "groff": ("groff.ps", UNKNOWN, ("Groffwordalpha", "Groffwordbeta",
                                     "Groffwordgamma")),
@@ -51,10 +51,10 @@ TOOLS = ("gs", "ps2pdf", "pdf2ps", "groff", "enscript", "pdftops",
 
 FILLER = b"Some lines of ordinary text follow, so that the page shows ink. " * 6
 MS_TEXT = b".bp\n".join(b".PP\nGroffword %s on the %s page.\n%s\n"
-                   % (word, nth, FILLER)
-                   for word, nth in ((b"alpha", b"first"),
-                                     (b"beta", b"second"),
-                                     (b"gamma", b"third")))
+                         % (word, nth, FILLER)
+                         for word, nth in ((b"alpha", b"first"),
+                                           (b"beta", b"second"),
+                                           (b"gamma", b"third")))
 PLAIN_TEXT = b"\f".join(b"Enscriptword %s\n%s\n" % (word, FILLER[:64] * 5)
                         for word in (b"one", b"two", b"three"))
 
