@@ -1,9 +1,9 @@
 """Documents of real producers, imposed and printed by Ghostscript.
 
 The documents are made at test time, for A4 paper, by groff, GNU Enscript,
-poppler's pdftops and pdftocairo, and Ghostscript's pdf2ps. Each is imposed
-as a bound and as a glued book by every build and printed by a printer that
-holds the build's paper: every output must print without error, with as many
+poppler's pdftops and pdftocairo, and Ghostscript's pdf2ps and ps2ps. Each
+is imposed as a bound and as a glued book by every build and printed by a
+printer that holds the build's paper: every output must print without error, with as many
 sides as its "%%Pages" count, on the printer's paper (unless the document's
 setup asks for its own), with ink exactly on the halves that carry a page,
 and with the text of each page on the side and in the half where it
@@ -41,12 +41,15 @@ PRODUCERS = {
     # Its fonts come back without a character mapping, so its text is only
     # compared with what the unimposed document shows.
     "pdf2ps": ("pdf2ps.ps", "Ghostscript ps2write", None),
+    "ps2ps": ("ps2ps.ps", "Ghostscript ps2write", ("Groffwordalpha",
+                                                   "Groffwordbeta",
+                                                   "Groffwordgamma")),
 }
 # These two ask for their paper once, in the document setup, which the
 # output keeps: the whole job then prints on A4. The others set their paper
 # on every page, which the placed page must not do.
 PAPER_IN_SETUP = ("groff", "enscript")
-TOOLS = ("gs", "ps2pdf", "pdf2ps", "groff", "enscript", "pdftops",
+TOOLS = ("gs", "ps2pdf", "pdf2ps", "ps2ps", "groff", "enscript", "pdftops",
          "pdftocairo")
 
 FILLER = b"Some lines of ordinary text follow, so that the page shows ink. " * 6
@@ -82,6 +85,7 @@ def make_documents(folder):
     sh(["pdftops", "doc.pdf", "pdftops.ps"], folder)
     sh(["pdftocairo", "-ps", "doc.pdf", "cairo.ps"], folder)
     sh(["pdf2ps", "doc.pdf", "pdf2ps.ps"], folder)
+    sh(["ps2ps", "groff.ps", "ps2ps.ps"], folder)
     sh(["ps2pdf", "-sPAPERSIZE=a4", "enscript.ps", "enscript.pdf"], folder)
     sh(["pdftops", "enscript.pdf", "pdftops-enscript.ps"], folder)
 
