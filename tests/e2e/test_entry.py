@@ -233,15 +233,16 @@ class Defaults(unittest.TestCase):
                                      ["psprint.ps"] if one else two)
 
     def test_blank_pages_of_each_action(self):
-        # 4 pages: B adds 4 before and 4 after (3 sheets); C, F and G add
-        # none before and fill only the last sheet.
+        # 5 pages: B adds 4 before and at least 4 after (16 positions, 4
+        # sheets; 2 after would make 3); C, F and G add none before and
+        # fill only the last sheet.
         for deliverable in DELIVERABLES:
-            for action, sheets in (("-B", b"1 signature, requiring 3 sheets"),
-                                   ("-C", b"2 sheets"), ("-F", b"1 sheet"),
-                                   ("-G", b"1 sheet")):
+            for action, sheets in (("-B", b"1 signature, requiring 4 sheets"),
+                                   ("-C", b"3 sheets"), ("-F", b"2 sheets"),
+                                   ("-G", b"2 sheets")):
                 with self.subTest(deliverable=deliverable, action=action):
                     r = run([action, "-d", "in.ps"], deliverable=deliverable,
-                            inputs={"in.ps": document(4)})
+                            inputs={"in.ps": document(5)})
                     self.assertEqual(r.rc, 0, r.err)
                     self.assertTrue(r.out.endswith(
                         b"This file prints " + sheets + b" of paper.\n"), r.out)
