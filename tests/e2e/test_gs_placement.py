@@ -309,7 +309,8 @@ class ExpectedOrdersTest(unittest.TestCase):
     def test_worked_examples(self):
         self.assertEqual(gsutil.glued_sheets(10, 0, 0),
                          [(0, 6, 7, 1), (2, 8, 9, 3), (4, 10, 11, 5)])
-        self.assertEqual(gsutil.glued_sheets(4, 0, 8), [(0, 6, 7, 1), (2, 8, 9, 3)])
+        self.assertEqual(gsutil.glued_sheets(4, 0, 8),
+                         [(0, 6, 7, 1), (2, 8, 9, 3)])
         self.assertEqual(gsutil.folder_sheets(4, 4, 0), [(0, 1, 2, 3)])
         self.assertEqual(gsutil.bound_sheets(8, 0, 0, 20),
                          [(3, 4, 5, 2), (1, 6, 7, 0)])

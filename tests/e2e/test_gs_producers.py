@@ -3,11 +3,12 @@
 The documents are made at test time, for A4 paper, by groff, GNU Enscript,
 poppler's pdftops and pdftocairo, and Ghostscript's pdf2ps and ps2ps. Each
 is imposed as a bound and as a glued book by every build and printed by a
-printer that holds the build's paper: every output must print without error, with as many
-sides as its "%%Pages" count, on the printer's paper (unless the document's
-setup asks for its own), with ink exactly on the halves that carry a page,
-and with the text of each page on the side and in the half where it
-belongs. Last, a PDF goes through the commands that turn it into a booklet.
+printer that holds the build's paper: every output must print without
+error, with as many sides as its "%%Pages" count, on the printer's paper
+(unless the document's setup asks for its own), with ink exactly on the
+halves that carry a page, and with the text of each page on the side and in
+the half where it belongs. Last, a PDF goes through the commands that turn
+it into a booklet.
 """
 import concurrent.futures
 import os
@@ -52,7 +53,8 @@ PAPER_IN_SETUP = ("groff", "enscript")
 TOOLS = ("gs", "ps2pdf", "pdf2ps", "ps2ps", "groff", "enscript", "pdftops",
          "pdftocairo")
 
-FILLER = b"Some lines of ordinary text follow, so that the page shows ink. " * 6
+FILLER = b"Some lines of ordinary text follow, so that the page shows ink. "
+FILLER *= 6
 MS_TEXT = b".bp\n".join(b".PP\nGroffword %s on the %s page.\n%s\n"
                          % (word, nth, FILLER)
                          for word, nth in ((b"alpha", b"first"),
