@@ -1,5 +1,7 @@
 #include "run/outfiles.h"
 
+#include <sys/stat.h>
+
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +16,13 @@ void open_named_ps_out(const std::string& base, const char* suffix,
   if (*suffix != '\0') np.path += "_";
   np.path += suffix;
   np.path += ".ps";
+  // The output may name an input that is still mapped: a new file takes the
+  // name, and the bytes being placed stay where they are.
+  struct stat st;
+  if (stat(np.path.c_str(), &st) == 0 &&
+      InputBuffer::maps_file(st.st_dev, st.st_ino) &&
+      std::remove(np.path.c_str()) != 0)
+    fatal("Error: cannot create output file `" + np.path + "'\n");
   std::FILE* f = std::fopen(np.path.c_str(), "w");
   if (f == nullptr)
     fatal("Error: cannot create output file `" + np.path + "'\n");

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <set>
+#include <utility>
 
 namespace qs {
 
@@ -15,13 +17,27 @@ namespace {
 
 constexpr std::size_t kFirstBlock = 1 << 20;
 
+// The files mapped now, one entry per mapping.
+std::multiset<std::pair<dev_t, ino_t>>& mapped_files() {
+  static std::multiset<std::pair<dev_t, ino_t>> files;
+  return files;
+}
+
 }  // namespace
 
+bool InputBuffer::maps_file(dev_t device, ino_t inode) {
+  return mapped_files().count({device, inode}) != 0;
+}
+
 InputBuffer::~InputBuffer() {
-  if (mapped_)
+  if (mapped_) {
     munmap(data_, size_);
-  else
+    auto& files = mapped_files();
+    auto it = files.find({device_, inode_});
+    if (it != files.end()) files.erase(it);
+  } else {
     std::free(data_);
+  }
 }
 
 std::shared_ptr<const InputBuffer> InputBuffer::from_fd(int fd) {
@@ -39,6 +55,9 @@ std::shared_ptr<const InputBuffer> InputBuffer::from_fd(int fd) {
       in->data_ = static_cast<char*>(p);
       in->size_ = static_cast<std::size_t>(st.st_size);
       in->mapped_ = true;
+      in->device_ = st.st_dev;
+      in->inode_ = st.st_ino;
+      mapped_files().insert({st.st_dev, st.st_ino});
       return in;
     }
   }

@@ -11,6 +11,8 @@
 #ifndef QS_SPS_INPUT_BUFFER_H
 #define QS_SPS_INPUT_BUFFER_H
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -30,6 +32,10 @@ class InputBuffer {
   // A copy of the given bytes (tests, and inputs built in memory).
   static std::shared_ptr<const InputBuffer> from_string(std::string_view bytes);
 
+  // True while a buffer maps the file with this device and inode: emptying
+  // that file in place would take the bytes away from under its readers.
+  static bool maps_file(dev_t device, ino_t inode);
+
   std::string_view bytes() const { return {data_, size_}; }
   bool mapped() const { return mapped_; }
   bool contains(const char* p) const {
@@ -41,6 +47,8 @@ class InputBuffer {
   char* data_ = nullptr;
   std::size_t size_ = 0;
   bool mapped_ = false;
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
 };
 
 using InputRef = std::shared_ptr<const InputBuffer>;

@@ -117,6 +117,13 @@ CASES = [
          full_disk_err(b"psprint_1.ps"), deliverable=LETTER_DUO,
          layout={"a.ps": GOOD, "psprint_1.ps": link("/dev/full")},
          outputs=("psprint_2.ps",)),
+    # An output may replace an input, even one read from a mapped file; the
+    # program's own output read back is the usual case.
+    Case("output replaces the input", ["-B", "psprint.ps"], b"", rc=0,
+         layout={"psprint.ps": GOOD}, outputs=("psprint.ps",)),
+    Case("output replaces standard input", ["-F", "-oa", "-"], b"", rc=0,
+         shell="< a_2.ps", deliverable=A4_DUO, layout={"a_2.ps": GOOD},
+         outputs=("a_1.ps", "a_2.ps")),
     Case("output folder missing, one file", ["-B", "-onodir/x", "a.ps"],
          b"Error: cannot create output file `nodir/x.ps'\n",
          layout={"a.ps": GOOD}),
@@ -203,8 +210,9 @@ class FaultTable(unittest.TestCase):
                     for name in before - after:
                         self.assertIsInstance(case.layout[name], tuple, name)
                         self.assertEqual(case.rc, 1)
-                    self.assertEqual(after - before, set(case.outputs))
+                    self.assertEqual(after - before, set(case.outputs) - before)
                     for name in case.outputs:
+                        self.assertFalse(os.path.islink(os.path.join(folder, name)))
                         with open(os.path.join(folder, name), "rb") as f:
                             self.assertIsNone(complete(f.read()), name)
                 finally:
