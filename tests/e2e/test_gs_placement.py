@@ -154,6 +154,19 @@ CASES = [
 # ---------------------------------------------------------------------------
 # Reading a printed side back.
 
+def near_colour(px):
+    """The page (0 for the mark) whose colour lies within a few steps of a
+    pixel that matches none exactly, as colour conversion may round; None
+    when there is none."""
+    levels = []
+    for v in px:
+        level = min(range(5), key=lambda k: abs(LEVELS[k] - v))
+        if abs(LEVELS[level] - v) > 4:
+            return None
+        levels.append(level)
+    return 25 * levels[0] + 5 * levels[1] + levels[2]
+
+
 class Patch:
     """The pixels of one page colour on a side, in landscape pixels."""
 
@@ -195,8 +208,13 @@ def patches(side):
                 continue
             page = COLOUR_PAGE.get(px)
             if page is None:
-                unknown += 1
-                continue
+                page = near_colour(px)
+                if page is None:
+                    unknown += 1
+                    continue
+                if page == 0:
+                    marks.append((lx, x))
+                    continue
             found.setdefault(page, Patch()).add(lx, x)
     return found, marks, unknown
 
