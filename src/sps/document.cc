@@ -158,7 +158,7 @@ class Parser {
   const char* error_ = nullptr;
 };
 
-Text kEmptyText = Text::view_of("");
+const Text kEmptyText = Text::view_of("");
 
 }  // namespace
 
