@@ -130,6 +130,11 @@ CASES = [
     Case("output folder missing, two files", ["-B", "-onodir/x", "a.ps"],
          b"Error: cannot create output file `nodir/x_2.ps'\n",
          deliverable=A4_DUO, layout={"a.ps": GOOD}),
+    # No cap on the name: the system refuses it, and the message holds it
+    # whole.
+    Case("output name longer than the system takes", ["-B", "-o" + "x" * 300, "a.ps"],
+         b"Error: cannot create output file `" + b"x" * 300 + b"_2.ps'\n",
+         deliverable=A4_DUO, layout={"a.ps": GOOD}),
     Case("output name is a folder", ["-C", "a.ps"],
          b"Error: cannot create output file `psprint.ps'\n",
          layout={"a.ps": GOOD, "psprint.ps": DIR}),
