@@ -264,7 +264,8 @@ class LargeInputs(unittest.TestCase):
         pages = write_big_document(os.path.join(self.folder, "big.ps"), size)
         best = None
         for _ in range(2):
-            seconds, r = timed_run(self.folder, ["-B", "big.ps"])
+            # Past the default range end (label 30000) only with a range.
+            seconds, r = timed_run(self.folder, ["-B", "-p0-2147483647", "big.ps"])
             self.assertEqual(r.returncode, 0, r.stderr[:400])
             self.assertEqual(r.stderr, b"")
             best = seconds if best is None else min(best, seconds)
