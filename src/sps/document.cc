@@ -66,7 +66,10 @@ class Parser {
   void run() {
     reader_.get_next_line();
     // First line.
-    if (reader_.line().bytes.substr(0, 2) == "%!") add_line_to_chars();
+    if (reader_.line().bytes.substr(0, 2) == "%!") {
+      chars_.append(reader_.line());
+      reader_.get_next_line();
+    }
     doc_.first_line = collected_chars();
     // Prolog.
     while (!reader_.line_is(LINE_EOF | LINE_TRAILER | LINE_PAGE |
@@ -105,8 +108,12 @@ class Parser {
   }
 
  private:
+  // No loop stops at a LINE_ORDINARY line, so the plain lines after the
+  // current one go in with it at once.
   void add_line_to_chars() {
     chars_.append(reader_.line());
+    std::string_view plain = reader_.take_plain_run();
+    if (!plain.empty()) chars_.append(Line{plain, true});
     reader_.get_next_line();
   }
   Text collected_chars() { return chars_.take(); }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -35,6 +36,8 @@ InputBuffer::~InputBuffer() {
     auto& files = mapped_files();
     auto it = files.find({device_, inode_});
     if (it != files.end()) files.erase(it);
+  } else if (spooled_) {
+    munmap(data_, size_);
   } else {
     std::free(data_);
   }
@@ -61,9 +64,67 @@ std::shared_ptr<const InputBuffer> InputBuffer::from_fd(int fd) {
       return in;
     }
   }
+  // Anything else goes through an unlinked temporary file: filling the page
+  // cache and mapping it costs far less than faulting in as much fresh
+  // memory. Should the file fail, what it took is read back.
+  std::size_t capacity = 0;
+  if (std::FILE* spool = std::tmpfile()) {
+    int sfd = fileno(spool);
+    std::unique_ptr<char[]> block(new char[kFirstBlock]);
+    std::size_t spooled = 0;
+    // Into one growing block: the spooled bytes, then `more` of the block.
+    auto read_back = [&](std::size_t more) {
+      capacity = kFirstBlock;
+      while (capacity < spooled + more) capacity *= 2;
+      in->data_ = static_cast<char*>(std::malloc(capacity));
+      if (in->data_ == nullptr) {
+        std::fclose(spool);
+        throw std::bad_alloc();
+      }
+      while (in->size_ < spooled) {
+        ssize_t r = pread(sfd, in->data_ + in->size_, spooled - in->size_,
+                          static_cast<off_t>(in->size_));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        in->size_ += static_cast<std::size_t>(r);
+      }
+      std::memcpy(in->data_ + in->size_, block.get(), more);
+      in->size_ += more;
+    };
+    bool in_file = true;
+    while (in_file) {
+      ssize_t n = read(fd, block.get(), kFirstBlock);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      std::size_t got = static_cast<std::size_t>(n), put = 0;
+      while (put < got) {
+        ssize_t w = write(sfd, block.get() + put, got - put);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) break;
+        put += static_cast<std::size_t>(w);
+      }
+      if (put < got) {
+        read_back(got);
+        in_file = false;
+      } else {
+        spooled += got;
+      }
+    }
+    if (in_file && spooled > 0) {
+      void* p = mmap(nullptr, spooled, PROT_READ, MAP_PRIVATE, sfd, 0);
+      if (p != MAP_FAILED) {
+        in->data_ = static_cast<char*>(p);
+        in->size_ = spooled;
+        in->spooled_ = true;
+      } else {
+        read_back(0);
+      }
+    }
+    std::fclose(spool);
+    if (in_file) return in;
+  }
   // Large blocks, grown geometrically; realloc of big blocks remaps pages
   // rather than copying them.
-  std::size_t capacity = 0;
   for (;;) {
     if (in->size_ == capacity) {
       std::size_t grown = capacity == 0 ? kFirstBlock : capacity * 2;

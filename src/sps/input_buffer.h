@@ -1,7 +1,8 @@
 // The bytes of one input, read whole before it is parsed.
 //
 // A regular file is mapped; anything else (a pipe, a terminal, a device) is
-// read in large blocks into one growing block. Page texts that the reader
+// copied in large blocks into an unlinked temporary file that is then mapped,
+// or, without one, read into one growing block. Page texts that the reader
 // leaves unchanged are views into these bytes, so the buffer must outlive
 // every document that was read from it: documents hold a shared reference.
 //
@@ -47,6 +48,7 @@ class InputBuffer {
   char* data_ = nullptr;
   std::size_t size_ = 0;
   bool mapped_ = false;
+  bool spooled_ = false;  // mapped from the temporary file
   dev_t device_ = 0;
   ino_t inode_ = 0;
 };

@@ -105,6 +105,26 @@ LineReader::Raw LineReader::get_mallocked_line() {
   }
 }
 
+std::string_view LineReader::take_plain_run() {
+  const char* const base = input_.data();
+  const std::size_t size = input_.size();
+  const std::size_t from = pos_;
+  std::size_t p = from;
+  while (p < size) {
+    unsigned char first = static_cast<unsigned char>(base[p]);
+    if ((first < 0x20 && first != '\n') || first == '%') break;
+    const void* lf = std::memchr(base + p, '\n', size - p);
+    std::size_t end =
+        lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - base) + 1
+           : size;
+    if (lf != nullptr && end - p >= 2 && base[end - 2] == '\r') break;
+    if (end > no_nul_before_ && has_nul(p, end)) break;
+    p = end;
+  }
+  pos_ = p;
+  return {base + from, p - from};
+}
+
 void LineReader::get_next_line() {
   line_ = Line{};
   if (get_mallocked_line() == Raw::kEnd) {

@@ -52,6 +52,13 @@ class LineReader {
   const Line& line() const { return line_; }
   unsigned line_type() const { return line_type_; }
 
+  // Moves over the plain lines that follow the current line, those that
+  // reading would leave unchanged and class as LINE_ORDINARY (a first byte
+  // from 0x20 up other than "%", or an LF alone; no CR LF; no NUL byte), and
+  // returns their bytes. The current line stays; the next advance reads the
+  // line after them.
+  std::string_view take_plain_run();
+
  private:
   enum class Raw { kLine, kEnd };
   // One raw line, NUL bytes dropped and CR LF read as LF, into line_.
