@@ -15,7 +15,6 @@ from qstest import A4_DUO, A4_SOLO, LETTER_DUO, document, executable
 
 WRITE_ERROR = b">>>> write error while writing PostScript <<<<\n"
 NOT_SPS = b"Error: input file `%s' is not a Structured PostScript file\n"
-OUTPUTS = ("psprint.ps", "psprint_1.ps", "psprint_2.ps")
 
 DIR = object()  # a folder in the layout of a case
 
