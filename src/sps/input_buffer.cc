@@ -1,5 +1,6 @@
 #include "sps/input_buffer.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -68,6 +69,11 @@ std::shared_ptr<const InputBuffer> InputBuffer::from_fd(int fd) {
   // cache and mapping it costs far less than faulting in as much fresh
   // memory. Should the file fail, what it took is read back.
   std::size_t capacity = 0;
+#ifdef F_SETPIPE_SZ
+  // A larger pipe: fewer, larger reads, fewer switches to the writer.
+  if (fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode))
+    (void)fcntl(fd, F_SETPIPE_SZ, static_cast<int>(kFirstBlock));
+#endif
   if (std::FILE* spool = std::tmpfile()) {
     int sfd = fileno(spool);
     std::unique_ptr<char[]> block(new char[kFirstBlock]);
