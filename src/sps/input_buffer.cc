@@ -18,6 +18,9 @@ namespace qs {
 namespace {
 
 constexpr std::size_t kFirstBlock = 1 << 20;
+// Smaller files are read into the heap: a mapping each would meet the
+// system's limit on mappings (about 65000) with that many inputs.
+constexpr off_t kSmallestMapped = 64 << 10;
 
 // The files mapped now, one entry per mapping.
 std::multiset<std::pair<dev_t, ino_t>>& mapped_files() {
@@ -47,6 +50,23 @@ InputBuffer::~InputBuffer() {
 std::shared_ptr<const InputBuffer> InputBuffer::from_fd(int fd) {
   std::shared_ptr<InputBuffer> in(new InputBuffer);
   struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+      st.st_size < kSmallestMapped) {
+    // One byte more than the file: its end shows without a second block.
+    std::size_t capacity = static_cast<std::size_t>(st.st_size) + 1;
+    for (;;) {
+      if (in->size_ == capacity || in->data_ == nullptr) {
+        if (in->data_ != nullptr) capacity *= 2;
+        void* p = std::realloc(in->data_, capacity);
+        if (p == nullptr) throw std::bad_alloc();
+        in->data_ = static_cast<char*>(p);
+      }
+      ssize_t n = read(fd, in->data_ + in->size_, capacity - in->size_);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return in;
+      in->size_ += static_cast<std::size_t>(n);
+    }
+  }
   // A file is mapped when it is read from its start; a descriptor that was
   // already read from (standard input) is read on from where it stands.
   if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&

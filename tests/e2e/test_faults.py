@@ -292,12 +292,19 @@ class LargeInputs(unittest.TestCase):
 
 class ManyInputs(unittest.TestCase):
     def test_thousands_of_files_from_an_argument_file(self):
-        count = 3000
+        # More files than the system allows mappings (65530 by default), as
+        # far as that stays affordable.
+        try:
+            with open("/proc/sys/vm/max_map_count") as f:
+                count = min(int(f.read()) + 500, 100000)
+        except (OSError, ValueError):
+            count = 70000
+        count -= count % 2
         folder = tempfile.mkdtemp(prefix="qs-many-")
         try:
             names = []
             for i in range(count):
-                name = "in/p%04d.ps" % i
+                name = "in/p%06d.ps" % i
                 names.append(name)
                 lay_out(folder, {name: document(1)})
             with open(os.path.join(folder, "list"), "w") as f:
@@ -309,9 +316,9 @@ class ManyInputs(unittest.TestCase):
             self.assertEqual(r.stderr, b"")
             lines = r.stdout.decode().splitlines()
             self.assertEqual(len(lines), count + 2)
-            self.assertEqual(lines[count - 1], "Input file `in/p2999.ps' "
+            self.assertEqual(lines[count - 1], "Input file `in/p%06d.ps' "
                              "originates from unknown source; >>>> THIS MAY"
-                             " NOT WORK <<<<.")
+                             " NOT WORK <<<<." % (count - 1))
             self.assertEqual(lines[-1], "This file prints %d sheets of paper."
                              % (count // 2))
             with open(os.path.join(folder, "psprint.ps"), "rb") as f:
