@@ -90,6 +90,8 @@ def execute(case, folder):
 
 GOOD = document(3)
 TWO = document(2)
+# Large enough to be mapped rather than read.
+MAPPED = document([b"%" + b"x" * 1000 + b"\nshowpage\n"] * 100)
 NESTED_CUT = document([b"%%BeginDocument: fig.eps\n%!PS\n%%Page: 1 1\n"
                        b"showpage\n"], trailer=False)
 CONTROLS = bytes(b for b in range(1, 32)) * 40
@@ -119,9 +121,9 @@ CASES = [
     # An output may replace an input, even one read from a mapped file; the
     # program's own output read back is the usual case.
     Case("output replaces the input", ["-B", "psprint.ps"], b"", rc=0,
-         layout={"psprint.ps": GOOD}, outputs=("psprint.ps",)),
+         layout={"psprint.ps": MAPPED}, outputs=("psprint.ps",)),
     Case("output replaces standard input", ["-F", "-oa", "-"], b"", rc=0,
-         shell="< a_2.ps", deliverable=A4_DUO, layout={"a_2.ps": GOOD},
+         shell="< a_2.ps", deliverable=A4_DUO, layout={"a_2.ps": MAPPED},
          outputs=("a_1.ps", "a_2.ps")),
     Case("output folder missing, one file", ["-B", "-onodir/x", "a.ps"],
          b"Error: cannot create output file `nodir/x.ps'\n",

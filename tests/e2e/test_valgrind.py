@@ -29,6 +29,8 @@ def inputs():
                        b"%%EndDocument\nshowpage\n", b"showpage\n"])
     return {
         "a.ps": document(5),
+        # Large enough to be mapped rather than read.
+        "big.ps": document([b"%" + b"x" * 1000 + b"\nshowpage\n"] * 100),
         "b.ps": nested.replace(b"\n", b"\r\n"),
         "w.ps": win311,
         "last.ps": document(2)[:-1],  # no LF after the last line
@@ -39,7 +41,7 @@ def inputs():
 
 # (deliverable, arguments, expected status, standard input)
 COMPLETE_RUNS = [
-    (A4_SOLO, ["-B", "-s1", "a.ps", "b.ps", "last.ps"], b""),
+    (A4_SOLO, ["-B", "-s1", "a.ps", "b.ps", "big.ps", "last.ps"], b""),
     (A4_DUO, ["-C", "@list", "-"], document(3)),
     (A4_DUO, ["-F", "-l", "-p2,3,5", "a.ps", "w.ps"], b""),
     (LETTER_SOLO, ["-G", "-r", "-p1-3", "-m-5", "-g2", "w.ps", "b.ps"], b""),
