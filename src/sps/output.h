@@ -12,6 +12,9 @@
 #include <cstdio>
 #include <memory>
 #include <string_view>
+#include <vector>
+
+#include <sys/uio.h>
 
 #include "sps/document.h"
 #include "sps/text.h"
@@ -20,6 +23,13 @@ namespace qs {
 
 // Owns its file from open_SPS to close_SPS; a stream still open when it is
 // destroyed is closed first, so its buffer is never flushed after it is freed.
+//
+// Output is gathered and written with writev: short pieces are copied into
+// the stream's buffer, large input texts are written from where they stand
+// (the mapped input or the document's own copy), so a page text is copied
+// once, by the kernel. Such a text must stay alive until the next flush: the
+// document outlives its output streams. When the program ends on an error,
+// what the open streams gathered is still written.
 struct SPS_out {
   SPS_out() = default;
   SPS_out(const SPS_out&) = delete;
@@ -30,7 +40,11 @@ struct SPS_out {
   std::FILE* file = nullptr;
   std::int64_t pages_written = 0;
   bool at_line_start = true;  // the last byte written was an LF, or none yet
-  std::unique_ptr<char[]> buffer;
+  std::unique_ptr<char[]> buffer;  // copies of short pieces
+  std::size_t buffer_used = 0;
+  std::vector<iovec> pending;  // pieces not yet written, in order
+  std::size_t pending_bytes = 0;
+  SPS_out* next_open = nullptr;  // the streams open now, for the exit
 };
 
 void open_SPS(std::FILE* file, SPS_out& out);
