@@ -117,6 +117,18 @@ std::shared_ptr<const InputBuffer> InputBuffer::from_fd(int fd) {
       std::memcpy(in->data_ + in->size_, block.get(), more);
       in->size_ += more;
     };
+#ifdef SPLICE_F_MOVE
+    // From a pipe the kernel moves the bytes into the file itself. Whatever
+    // stops it (end of input or not), reading goes on below from there.
+    if (fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode)) {
+      for (;;) {
+        ssize_t n = splice(fd, nullptr, sfd, nullptr, kFirstBlock, SPLICE_F_MOVE);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        spooled += static_cast<std::size_t>(n);
+      }
+    }
+#endif
     bool in_file = true;
     while (in_file) {
       ssize_t n = read(fd, block.get(), kFirstBlock);
