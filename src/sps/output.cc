@@ -17,8 +17,9 @@ namespace {
 constexpr std::size_t kOutputBuffer = 1 << 20;
 // Input texts at least this long are written from where they stand.
 constexpr std::size_t kWrittenInPlace = 4096;
-// Written out when this much is gathered, or this many pieces.
-constexpr std::size_t kFlushBytes = 8 << 20;
+// Written out when this much is gathered, or this many pieces. Writes much
+// larger than this make the kernel's dirty-page throttling uneven.
+constexpr std::size_t kFlushBytes = 1 << 20;
 constexpr std::size_t kMaxPieces = 1024;
 constexpr const char kWriteError[] =
     ">>>> write error while writing PostScript <<<<\n";
@@ -103,6 +104,12 @@ void write_bytes(SPS_out& out, std::string_view bytes, bool lasting) {
     return;
   }
   if (lasting && bytes.size() >= kWrittenInPlace) {
+    // In writes of at most kFlushBytes: larger ones are throttled harder.
+    while (bytes.size() > kFlushBytes) {
+      add_piece(out, bytes.data(), kFlushBytes);
+      flush_pending(out);
+      bytes.remove_prefix(kFlushBytes);
+    }
     add_piece(out, bytes.data(), bytes.size());
   } else {
     if (out.buffer_used + bytes.size() > kOutputBuffer) flush_pending(out);
