@@ -12,13 +12,15 @@
 
 #include "run/settings.h"
 
+#include "test_util.h"
+
 namespace qs {
 namespace {
 
-constexpr BuildProfile kA4Duo{true, false};
-constexpr BuildProfile kA4Solo{true, true};
-constexpr BuildProfile kLetterDuo{false, false};
-constexpr BuildProfile kLetterSolo{false, true};
+using testing_util::kA4Duo;
+using testing_util::kA4Solo;
+using testing_util::kLetterDuo;
+using testing_util::kLetterSolo;
 
 // The settings of action B in a build after the given flags.
 RunSettings after(const std::vector<const char*>& flags,
@@ -31,15 +33,7 @@ RunSettings after(const std::vector<const char*>& flags,
   return s;
 }
 
-// A regular expression that matches exactly `text` as the whole of stderr.
-std::string exactly(const std::string& text) {
-  std::string re = "^";
-  for (char c : text) {
-    if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) re += '\\';
-    re += c;
-  }
-  return re + "$";
-}
+using testing_util::exactly;
 
 std::string fixture(const std::string& name) {
   std::ifstream in(std::string(QS_FIXTURES) + "/" + name, std::ios::binary);

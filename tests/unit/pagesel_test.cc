@@ -11,6 +11,8 @@
 #include "run/settings.h"
 #include "sps/document.h"
 
+#include "test_util.h"
+
 namespace qs {
 namespace {
 
@@ -29,14 +31,7 @@ std::vector<std::int32_t> list_of(const PageSelection& sel) {
       sel.singleton_list.begin() + sel.next_free_singleton);
 }
 
-std::string exactly(const std::string& text) {
-  std::string re = "^";
-  for (char c : text) {
-    if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) re += '\\';
-    re += c;
-  }
-  return re + "$";
-}
+using testing_util::exactly;
 
 // A list of `n` comma-separated numbers 1..n.
 std::string numbers(int n) {

@@ -11,18 +11,12 @@
 #include "sps/document.h"
 #include "sps/text.h"
 
+#include "test_util.h"
+
 namespace qs {
 namespace {
 
-// A regular expression that matches exactly `text` as the whole of stderr.
-std::string exactly(const std::string& text) {
-  std::string re = "^";
-  for (char c : text) {
-    if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) re += '\\';
-    re += c;
-  }
-  return re + "$";
-}
+using testing_util::exactly;
 
 const PS_type* row(int number) { return PS_types_begin() + (number - 1); }
 

@@ -8,13 +8,15 @@
 
 #include "run/quirestitch.h"
 
+#include "test_util.h"
+
 namespace qs {
 namespace {
 
-constexpr BuildProfile kA4Duo{true, false};
-constexpr BuildProfile kA4Solo{true, true};
-constexpr BuildProfile kLetterDuo{false, false};
-constexpr BuildProfile kLetterSolo{false, true};
+using testing_util::kA4Duo;
+using testing_util::kA4Solo;
+using testing_util::kLetterDuo;
+using testing_util::kLetterSolo;
 
 TEST(Settings, PaperOfTheBuild) {
   // The A4 width is exact to the last bit, not merely close.

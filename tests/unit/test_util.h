@@ -1,0 +1,29 @@
+// Helpers shared by the unit tests.
+#ifndef QS_TESTS_UNIT_TEST_UTIL_H
+#define QS_TESTS_UNIT_TEST_UTIL_H
+
+#include <string>
+
+#include "run/settings.h"
+
+namespace qs::testing_util {
+
+// The four builds.
+constexpr BuildProfile kA4Duo{true, false};
+constexpr BuildProfile kA4Solo{true, true};
+constexpr BuildProfile kLetterDuo{false, false};
+constexpr BuildProfile kLetterSolo{false, true};
+
+// A regular expression that matches exactly `text` as the whole of stderr.
+inline std::string exactly(const std::string& text) {
+  std::string re = "^";
+  for (char c : text) {
+    if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) re += '\\';
+    re += c;
+  }
+  return re + "$";
+}
+
+}  // namespace qs::testing_util
+
+#endif
