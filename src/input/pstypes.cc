@@ -39,6 +39,10 @@ constexpr PS_type kTypes[] = {
      "/showpage {} def /pdfSetupPaper {pop pop} def\n"},
     {"cairo", "%%Creator: cairo [0-9]", nullptr,
      "/showpage {} def /cairo_set_page_size {pop pop} def\n"},
+    // Producers whose pages end with a plain showpage.
+    {"groff", "%%Creator: groff version [0-9]", nullptr, "/showpage {} def\n"},
+    {"dvips", "%%Creator: dvips", nullptr, "/showpage {} def\n"},
+    {"GNU a2ps", "%%Creator: a2ps version [0-9]", nullptr, "/showpage {} def\n"},
     {nullptr, nullptr, nullptr, nullptr},
 };
 

@@ -11,6 +11,9 @@ constexpr int kExitFailure = 1;
 
 // Ends the program with status 1.
 [[noreturn]] void exit_failure();
+// Ends the program with status 0 once standard output is written out, or
+// with status 1 when it cannot be.
+[[noreturn]] void exit_success();
 // Writes the message on standard error as it stands, then ends with status 1.
 [[noreturn]] void fatal(std::string_view message);
 

@@ -4,11 +4,16 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <string>
 
 #include "run/fatal.h"
 #include "run/pagesel.h"
+
+#ifndef QS_VERSION
+#error "QS_VERSION must be defined"
+#endif
 
 namespace qs {
 
@@ -78,6 +83,17 @@ double checked_atod(const char* value, const char* arg) {
   return d;
 }
 
+void do_help_or_version(const BuildProfile& profile, const char* arg) {
+  if (std::strcmp(arg, "--help") == 0) {
+    for (const char* line : usage_lines(profile)) std::fputs(line, stdout);
+  } else if (std::strcmp(arg, "--version") == 0) {
+    std::fputs("quirestitch " QS_VERSION "\n", stdout);
+  } else {
+    return;
+  }
+  exit_success();
+}
+
 void do_one_flag(RunSettings& s, const BuildProfile& profile, const char* arg) {
   const char* value = arg + 2;
   sheet_measurements& m = s.measurements;
@@ -107,6 +123,7 @@ void do_one_flag(RunSettings& s, const BuildProfile& profile, const char* arg) {
       s.outname = value;
       break;
     case 'p': set_page_range(s.selection, value, arg); break;
+    case '-': do_help_or_version(profile, arg); [[fallthrough]];
     default: usage_failure(profile, kUnknownFlag);
   }
 }

@@ -14,6 +14,11 @@ namespace qs {
 // Applies one flag argument ("-" included), or ends the program.
 void do_one_flag(RunSettings& s, const BuildProfile& profile, const char* arg);
 
+// Prints the usage text for "--help" or the version line for "--version" on
+// standard output and ends the program with status 0; returns for any other
+// argument.
+void do_help_or_version(const BuildProfile& profile, const char* arg);
+
 // A count: digits only, saturating at 2147483647; "number missing" unless
 // the value starts with a digit.
 std::int32_t checked_atoi(const char* value, const char* arg);

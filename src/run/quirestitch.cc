@@ -35,6 +35,8 @@ int run_checked(int argc, char** argv, const BuildProfile& profile) {
   s.progtype = select_action(
       progname, args.size() > 1 ? args[1].c_str() : nullptr, consumed);
   if (consumed) ++next;
+  // Where no action flag stands first, "--help" and "--version" may.
+  else if (args.size() > 1) do_help_or_version(profile, args[1].c_str());
   if (!apply_action_defaults(s))
     usage_failure(profile, "Action indicator is not B, C, G or F");
   apply_build_defaults(s, profile);

@@ -1,10 +1,12 @@
 """The command line through the four executables: usage texts, flag
 messages, and flag effects that show in the output."""
 import os
+import re
+import subprocess
 import unittest
 
 from qstest import (A4_DUO, A4_SOLO, DELIVERABLES, FIXTURES, LETTER_DUO,
-                    LETTER_SOLO, document, run)
+                    LETTER_SOLO, document, executable, run)
 
 USAGE_FIXTURE = {
     A4_DUO: "usage-a4-duo.txt",
@@ -59,6 +61,94 @@ class UsageText(unittest.TestCase):
         for deliverable, lines in ((A4_DUO, 22), (A4_SOLO, 21),
                                    (LETTER_DUO, 22), (LETTER_SOLO, 21)):
             self.assertEqual(usage(deliverable).count(b"\n"), lines)
+
+
+def project_version():
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                        "CMakeLists.txt")
+    with open(path, encoding="utf-8") as f:
+        return re.search(r"^project\(quirestitch VERSION (\S+)", f.read(),
+                         re.M).group(1)
+
+
+class HelpAndVersion(unittest.TestCase):
+    """--help prints the build's usage text on standard output, --version
+    one line; both end the run with status 0 before any file is read or
+    written, wherever a flag may stand."""
+    # (program name, arguments before the flag, arguments after it)
+    PLACES = [
+        ("quirestitch", [], ["in.ps"]),
+        ("quirestitch", ["-B"], []),
+        ("quirestitch", ["-C", "-d", "-s2"], ["-q", "missing.ps"]),
+        ("book", [], []),
+        ("copy", ["-p3", "-ofoo"], ["in.ps"]),
+        ("folder", ["-G"], ["-Z"]),
+        ("glue", ["-l", "-r", "-w200", "-h-1"], ["in.ps", "in.ps"]),
+        ("Book-a4", ["-a0"], ["-"]),
+        # The first of the two that stands decides.
+        ("book", ["-d"], ["--help", "--version"]),
+    ]
+
+    def test_help_and_version_wherever_a_flag_stands(self):
+        version = ("quirestitch %s\n" % project_version()).encode()
+        for deliverable in DELIVERABLES:
+            for flag, expected in (("--help", usage(deliverable)),
+                                   ("--version", version)):
+                for name, before, after in self.PLACES:
+                    args = before + [flag] + after
+                    with self.subTest(deliverable=deliverable, name=name,
+                                      args=args):
+                        r = run(args, deliverable=deliverable, name=name,
+                                inputs=INPUT, stdin=None)
+                        self.assertEqual((r.rc, r.err), (0, b""))
+                        self.assertEqual(r.out, expected)
+                        self.assertEqual(r.files, {})
+
+    def test_other_flags_keep_their_meaning(self):
+        cases = [
+            # -help is the paper height with a faulty value; a flag error
+            # before --help ends the run first.
+            (["-B", "-help", "in.ps"],
+             b"Error in flag `-help': decimal number missing\n"),
+            (["-B", "-s", "--help", "in.ps"],
+             b"Error in flag `-s': number missing\n"),
+            (["-B", "-version", "in.ps"], None),
+            (["-B", "--Help", "in.ps"], None),
+            (["-B", "--help=x", "in.ps"], None),
+            (["-B", "--versions", "in.ps"], None),
+            (["-B", "---help", "in.ps"], None),
+            # An action flag that is not one, before it.
+            (["-Q", "--help"],
+             b"Action indicator is not B, C, G or F\n\n" + usage(A4_DUO)),
+        ]
+        for args, err in cases:
+            with self.subTest(args=args):
+                r = run(args, deliverable=A4_DUO, inputs=INPUT)
+                self.assertEqual(r.rc, 1)
+                self.assertEqual(r.out, b"")
+                self.assertEqual(
+                    r.err, err or b"Unknown flag\n\n" + usage(A4_DUO))
+                self.assertEqual(r.files, {})
+        # After the flags, an argument is an input name.
+        r = run(["-B", "in.ps", "--help"], deliverable=A4_DUO, inputs=INPUT)
+        self.assertEqual(r.rc, 1)
+        self.assertEqual(r.err, b"Error: cannot open input file `--help': "
+                                b"No such file or directory\n")
+
+    def test_help_from_an_argument_file(self):
+        r = run(["@args"], deliverable=LETTER_SOLO, name="book",
+                inputs={"args": b"-d --version in.ps\n", **INPUT})
+        self.assertEqual((r.rc, r.err), (0, b""))
+        self.assertEqual(r.out, ("quirestitch %s\n" % project_version())
+                         .encode())
+
+    def test_unwritable_standard_output(self):
+        with open("/dev/full", "wb") as full:
+            for flag in ("--help", "--version"):
+                proc = subprocess.run([executable(A4_DUO), flag], stdout=full,
+                                      stderr=subprocess.PIPE)
+                self.assertEqual((proc.returncode, proc.stderr), (1, b""),
+                                 flag)
 
 
 class FlagErrors(unittest.TestCase):

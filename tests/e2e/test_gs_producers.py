@@ -1,7 +1,8 @@
 """Documents of real producers, imposed and printed by Ghostscript.
 
-The documents are made at test time, for A4 paper, by groff, GNU Enscript,
-poppler's pdftops and pdftocairo, and Ghostscript's pdf2ps and ps2ps. Each
+The documents are made at test time, for A4 paper, by groff, dvips (from
+groff's DVI), GNU Enscript, GNU a2ps, poppler's pdftops and pdftocairo, and
+Ghostscript's pdf2ps and ps2ps. Each
 is imposed as a bound and as a glued book by every build and printed by a
 printer that holds the build's paper: every output must print without
 error, with as many sides as its "%%Pages" count, on the printer's paper
@@ -21,12 +22,15 @@ import gsutil
 import qstest
 
 DPI = 20
-UNKNOWN = "unknown source; >>>> THIS MAY NOT WORK <<<<"
 
 # Producer -> (input file, name in the report line, words its pages show).
 PRODUCERS = {
-    "groff": ("groff.ps", UNKNOWN, ("Groffwordalpha", "Groffwordbeta",
+    "groff": ("groff.ps", "groff", ("Groffwordalpha", "Groffwordbeta",
                                     "Groffwordgamma")),
+    # TeX's font sets "ff" as one ligature.
+    "dvips": ("dvips.ps", "dvips", ("wordalpha", "wordbeta", "wordgamma")),
+    "a2ps": ("a2ps.ps", "GNU a2ps", ("Enscriptwordone", "Enscriptwordtwo",
+                                     "Enscriptwordthree")),
     "enscript": ("enscript.ps", "GNU Enscript", ("Enscriptwordone",
                                                  "Enscriptwordtwo",
                                                  "Enscriptwordthree")),
@@ -46,12 +50,12 @@ PRODUCERS = {
                                                    "Groffwordbeta",
                                                    "Groffwordgamma")),
 }
-# These two ask for their paper once, in the document setup, which the
-# output keeps: the whole job then prints on A4. The others set their paper
-# on every page, which the placed page must not do.
-PAPER_IN_SETUP = ("groff", "enscript")
+# These ask for their paper once, in the document setup, which the output
+# keeps: the whole job then prints on A4. The others set their paper on every
+# page (which the placed page must not do), or not at all.
+PAPER_IN_SETUP = ("groff", "dvips", "enscript")
 TOOLS = ("gs", "ps2pdf", "pdf2ps", "ps2ps", "groff", "enscript", "pdftops",
-         "pdftocairo")
+         "pdftocairo", "a2ps", "dvips")
 
 FILLER = b"Some lines of ordinary text follow, so that the page shows ink. "
 FILLER *= 6
@@ -83,6 +87,12 @@ def make_documents(folder):
        "groff.ps")
     sh(["enscript", "-q", "--media=A4", "-p", "enscript.ps", "pages.txt"],
        folder)
+    sh(["groff", "-ms", "-Tdvi", "-dpaper=a4", "pages.ms"], folder,
+       "pages.dvi")
+    sh(["dvips", "-q", "-t", "a4", "-o", "dvips.ps", "pages.dvi"], folder)
+    # One page to a sheet, the text set by a2ps itself.
+    sh(["a2ps", "-q", "-1", "--medium=A4", "--delegate=no", "-o", "a2ps.ps",
+        "pages.txt"], folder)
     sh(["ps2pdf", "-sPAPERSIZE=a4", "groff.ps", "doc.pdf"], folder)
     sh(["pdftops", "doc.pdf", "pdftops.ps"], folder)
     sh(["pdftocairo", "-ps", "doc.pdf", "cairo.ps"], folder)

@@ -199,11 +199,19 @@ class SampleBooklet(unittest.TestCase):
         with open(os.path.join(REPO, rel), "rb") as f:
             return f.read()
 
-    def test_sample_is_what_its_generator_writes(self):
-        proc = subprocess.run(
-            [sys.executable, os.path.join(REPO, "sample", "make_sample.py")],
-            stdout=subprocess.PIPE, check=True)
-        self.assertEqual(proc.stdout, self.read("sample/sample.ps"))
+    def test_sample_is_what_groff_writes_from_its_source(self):
+        gsutil.require(self, "groff")
+        sample = self.read("sample/sample.ps")
+        made = re.search(rb"^%%Creator: groff version (\S+)\n", sample, re.M)
+        self.assertIsNotNone(made, "sample.ps is not a groff document")
+        version = subprocess.run(["groff", "--version"], stdout=subprocess.PIPE,
+                                 check=True).stdout.split(b"\n")[0].split()[-1]
+        if version != made.group(1):
+            self.skipTest("groff %s here, the sample was written by groff %s"
+                          % (version.decode(), made.group(1).decode()))
+        proc = subprocess.run([os.path.join(REPO, "sample", "make_sample")],
+                              stdout=subprocess.PIPE, check=True)
+        self.assertEqual(proc.stdout, sample)
 
     def test_booklet_prints_and_the_picture_shows_its_first_side(self):
         gsutil.require(self, "gs")
@@ -212,8 +220,7 @@ class SampleBooklet(unittest.TestCase):
         self.assertEqual((r.rc, r.err), (0, b""))
         self.assertEqual(
             r.out,
-            b"Input file `sample.ps' originates from unknown source; "
-            b">>>> THIS MAY NOT WORK <<<<.\n"
+            b"Input file `sample.ps' originates from groff.\n"
             b"`Quirestitch' produced the files `psprint_1.ps' and "
             b"`psprint_2.ps'.\n"
             b"These files print 2 signatures, requiring 6 sheets of paper.\n")

@@ -14,6 +14,11 @@ void exit_failure() {
   throw qs_fuzz::ProgramExit{};
 }
 
+void exit_success() {
+  std::fflush(stdout);
+  throw qs_fuzz::ProgramExit{std::string(), 0};
+}
+
 void fatal(std::string_view message) {
   std::fflush(stdout);
   std::fwrite(message.data(), 1, message.size(), stderr);

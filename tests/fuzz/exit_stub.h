@@ -8,10 +8,11 @@
 
 namespace qs_fuzz {
 
-// Thrown where the program would end with status 1. Not a std::exception,
-// so that the program's own handlers never take it.
+// Thrown where the program would end. Not a std::exception, so that the
+// program's own handlers never take it.
 struct ProgramExit {
   std::string message;  // what fatal() was given; empty for exit_failure()
+  int status = 1;       // 0 for exit_success()
 };
 
 // Collects what the code under test writes to stderr while it is alive.

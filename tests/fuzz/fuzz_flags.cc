@@ -44,8 +44,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     qs_fuzz::CapturedStderr err;
     try {
       qs::do_one_flag(s, profile, a.c_str());
-    } catch (const qs_fuzz::ProgramExit&) {
+    } catch (const qs_fuzz::ProgramExit& e) {
       std::string text = err.text();
+      if (e.status == 0) {
+        // Only the help and version flags end the run with success.
+        if ((a != "--help" && a != "--version") || !text.empty())
+          fail("exit with status 0", "for `" + a + "': " + text);
+        return 0;
+      }
       if (!qs_fuzz::is_flag_message(text, a, profile))
         fail("flag message", "for `" + a + "': " + text);
       return 0;

@@ -100,15 +100,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const qs::BuildProfile profile{(line.size() & 1) != 0, (line.size() & 2) != 0};
 
   int status = -1;
+  bool help = false;
   std::string err;
   {
     qs_fuzz::CapturedStderr captured;
     try {
       status = qs::run(static_cast<int>(args.size()), argv.data(), profile);
-    } catch (const qs_fuzz::ProgramExit&) {
-      status = 1;
+    } catch (const qs_fuzz::ProgramExit& e) {
+      status = e.status;
+      help = e.status == 0;
     }
     err = captured.text();
+  }
+  if (help) {
+    // --help or --version: the text went to stdout, and no file was made.
+    if (!err.empty()) fail("stderr after help", err);
+    for (const char* name : kOutputs)
+      if (std::ifstream(name)) fail("output left after help", name);
+    return 0;
   }
   // Internal failures and write errors are lines that begin ">>>>"; user
   // errors may quote a flag that holds those bytes.

@@ -76,6 +76,20 @@ TEST(PSTypes, TheSixProducersAndTheFallback) {
     EXPECT_NE(t, u);
 }
 
+// After the six specified rows and the four of other converters, three
+// producers whose pages end with a plain showpage, and then the end row.
+TEST(PSTypes, ProducersWithPlainShowpage) {
+  ASSERT_EQ(PS_types_end() - PS_types_begin(), 13);
+  const char* const names[] = {"groff", "dvips", "GNU a2ps"};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(names[i]);
+    EXPECT_STREQ(row(11 + i)->name, names[i]);
+    EXPECT_STREQ(row(11 + i)->no_showpage_code, "/showpage {} def\n");
+    EXPECT_EQ(row(11 + i)->patch, nullptr);
+  }
+  EXPECT_STREQ(row(10)->name, "cairo");
+}
+
 struct Recognition {
   const char* prolog;
   int expected;  // row number; 0 for the fallback
@@ -136,6 +150,32 @@ TEST(PSTypes, RecognitionByCreatorLine) {
       {"%Produced by poppler pdftops version: 22.02.0\n"
        "%%Creator: PScript5.dll Version 5.2\n",
        9},
+      // Rows 11 to 13: groff, dvips and a2ps with any version; nothing else
+      // of their names.
+      {"%%Creator: groff version 1.22.4\n", 11},
+      {"%%Creator: groff version 1.23.0\n", 11},
+      {"%%Creator: groff version 2\n", 11},
+      {"%%Creator: groff version \n", 0},
+      {"%%Creator: groff 1.22.4\n", 0},
+      {"%%Creator: GNU groff version 1.22.4\n", 0},
+      {"%%Creator: Groff version 1.22.4\n", 0},
+      {"%%Creator: dvips(k) 2022.1 (TeX Live 2022)  Copyright 2022 Radical "
+       "Eye Software\n", 12},
+      {"%%Creator: dvips(k) 5.96.1 Copyright 2007 Radical Eye Software\n", 12},
+      {"%%Creator: dvipsk 5.86 p1.5d Copyright 1996-2001 ASCII Corp.\n", 12},
+      {"%%Creator: dvips 5.58f Copyright 1986, 1994 Radical Eye Software\n", 12},
+      {"%%Creator: Dvips 5.58f\n", 0},
+      {"%%Creator: pdvips\n", 0},
+      {"%%Creator: a2ps version 4.14\n", 13},
+      {"%%Creator: a2ps version 4.15.5\n", 13},
+      {"%%Creator: a2ps 4.14\n", 0},
+      {"%%Creator: a2ps version four\n", 0},
+      {"%%Creator: GNU a2ps version 4.14\n", 0},
+      // Read back as input, an output is the program's own, whatever made
+      // its pages.
+      {"%%Creator: QuireStitch, using input from:\n"
+       "%%Creator: groff version 1.22.4\n",
+       5},
       // No creator line at all, or an empty prolog.
       {"%%Title: report\n%%Pages: 4\n", 0},
       {"", 0},
