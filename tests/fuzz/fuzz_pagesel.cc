@@ -8,8 +8,8 @@
 
 #include "exit_stub.h"
 #include "parse_checks.h"
-#include "run/pagesel.h"
-#include "run/settings.h"
+#include "base/pagesel.h"
+#include "base/settings.h"
 #include "sps/document.h"
 
 using qs_fuzz::fail;

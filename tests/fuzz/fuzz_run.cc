@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "exit_stub.h"
-#include "run/quirestitch.h"
+#include "app/quirestitch.h"
 #include "sps/document.h"
 #include "sps/input_buffer.h"
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "run/flags.h"
-#include "run/settings.h"
+#include "app/flags.h"
+#include "base/settings.h"
 
 namespace qs_fuzz {
 

@@ -1,5 +1,5 @@
 // Argument files: "@name" arguments replaced by the words of the file.
-#include "run/argfiles.h"
+#include "app/argfiles.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

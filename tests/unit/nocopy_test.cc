@@ -187,7 +187,8 @@ TEST_F(NoCopy, TheMergedDocumentKeepsTheViewsOfEveryInput) {
   ::testing::internal::CaptureStdout();
   {
     CountAllocations count;
-    read_SPS_files({first, second}, document, &code);
+    RunState state;
+  read_SPS_files({first, second}, document, &code, state);
     allocated = count.bytes();
   }
   ::testing::internal::GetCapturedStdout();
@@ -220,7 +221,8 @@ TEST_F(NoCopy, APatchCopiesOnlyThePagesItChanges) {
   SPS_doc document;
   const char* code = nullptr;
   ::testing::internal::CaptureStdout();
-  read_SPS_files({path}, document, &code);
+  RunState state;
+  read_SPS_files({path}, document, &code, state);
   std::string said = ::testing::internal::GetCapturedStdout();
   ASSERT_NE(said.find("Windows 3.11 PSCRIPT"), std::string::npos) << said;
   ASSERT_EQ(document.page_count, kPages);

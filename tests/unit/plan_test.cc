@@ -9,12 +9,14 @@
 #include <utility>
 #include <vector>
 
+#include "plan/actions.h"
+#include "plan/sheet_writer.h"
 #include "plan/wr2upsh.h"
 #include "plan/wrbound.h"
 #include "plan/wrcopy.h"
 #include "plan/wrstack.h"
-#include "run/pagesel.h"
-#include "run/settings.h"
+#include "base/pagesel.h"
+#include "base/settings.h"
 #include "sps/document.h"
 
 namespace qs {
@@ -25,14 +27,39 @@ constexpr std::int32_t kMaxCount = std::numeric_limits<std::int32_t>::max();
 using Sheets = std::vector<Sheet>;
 using Pairs = std::vector<std::pair<std::int64_t, std::int64_t>>;
 
-class Recorder : public PlanContext {
+// A sheet writer that records: a front side starts a sheet (or a pair), the
+// back side completes it. Every sheet must be written front, then back.
+class RecordingWriter : public SheetWriter {
  public:
-  Recorder(const RunSettings& s, const SPS_doc& d)
-      : PlanContext(s, d, nullptr, nullptr, "/showpage {} def\n") {}
-  void put_sheet(const Sheet& sheet) override { sheets.push_back(sheet); }
-  void put_pair(std::int64_t f, std::int64_t b) override { pairs.push_back({f, b}); }
+  void put_side(Stream stream, std::int64_t left, std::int64_t right) override {
+    if (stream == Stream::kFront) {
+      sheets.push_back({left, right, kNone, kNone});
+    } else {
+      ASSERT_FALSE(sheets.empty());
+      ASSERT_EQ(sheets.back()[2], kNone) << "a back side without its front";
+      sheets.back()[2] = left;
+      sheets.back()[3] = right;
+    }
+  }
+  void put_copied_page(Stream stream, std::int64_t index) override {
+    if (stream == Stream::kFront) {
+      pairs.push_back({index, kNone});
+    } else {
+      ASSERT_FALSE(pairs.empty());
+      ASSERT_EQ(pairs.back().second, kNone) << "a back page without its front";
+      pairs.back().second = index;
+    }
+  }
+  static constexpr std::int64_t kNone = std::numeric_limits<std::int64_t>::min();
   Sheets sheets;
   Pairs pairs;
+};
+
+// The planning context of a run with a recording writer.
+struct Recorder {
+  Recorder(const RunSettings& s, const SPS_doc& d) : context{s, d, writer} {}
+  RecordingWriter writer;
+  PlanContext context;
 };
 
 // Pages labelled 1 to count unless labels are given.
@@ -75,23 +102,23 @@ struct Book {
 Book bound_book(const RunSettings& s, const SPS_doc& d) {
   Recorder r(s, d);
   std::int64_t signatures = 0;
-  std::int64_t written = write_bound_book(r, signatures);
-  EXPECT_EQ(written, static_cast<std::int64_t>(r.sheets.size()));
-  return {written, signatures, r.sheets};
+  std::int64_t written = write_bound_book(r.context, signatures);
+  EXPECT_EQ(written, static_cast<std::int64_t>(r.writer.sheets.size()));
+  return {written, signatures, r.writer.sheets};
 }
 
 std::pair<std::int64_t, Sheets> stack(const RunSettings& s, const SPS_doc& d) {
   Recorder r(s, d);
-  std::int64_t written = write_stack(r);
-  EXPECT_EQ(written, static_cast<std::int64_t>(r.sheets.size()));
-  return {written, r.sheets};
+  std::int64_t written = write_stack(r.context);
+  EXPECT_EQ(written, static_cast<std::int64_t>(r.writer.sheets.size()));
+  return {written, r.writer.sheets};
 }
 
 std::pair<std::int64_t, Pairs> copy(const RunSettings& s, const SPS_doc& d) {
   Recorder r(s, d);
-  std::int64_t written = write_copy(r);
-  EXPECT_EQ(written, static_cast<std::int64_t>(r.pairs.size()));
-  return {written, r.pairs};
+  std::int64_t written = write_copy(r.context);
+  EXPECT_EQ(written, static_cast<std::int64_t>(r.writer.pairs.size()));
+  return {written, r.writer.pairs};
 }
 
 // ---------------------------------------------------------------------------
@@ -328,7 +355,7 @@ TEST(BoundBookDeathTest, SignatureSizeGuard) {
   RunSettings s = settings_of('B');
   SPS_doc d = doc_of(4);
   Recorder r(s, d);
-  EXPECT_EXIT(write_signature(r, 0, 6), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(write_signature(r.context, 0, 6), ::testing::ExitedWithCode(1),
               "^>>>> PROGRAM ERROR: signature size not multiple of 4\n$");
 }
 

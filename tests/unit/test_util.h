@@ -2,9 +2,12 @@
 #ifndef QS_TESTS_UNIT_TEST_UTIL_H
 #define QS_TESTS_UNIT_TEST_UTIL_H
 
+#include <memory>
 #include <string>
 
-#include "run/settings.h"
+#include "base/settings.h"
+#include "sps/byte_sink.h"
+#include "sps/output.h"
 
 namespace qs::testing_util {
 
@@ -22,6 +25,18 @@ inline std::string exactly(const std::string& text) {
     re += c;
   }
   return re + "$";
+}
+
+// The bytes that `write(out)` puts into a fresh stream over a memory sink,
+// once the stream is closed.
+template <typename Write>
+std::string written_by(Write write) {
+  std::string bytes;
+  SPS_out out;
+  out.open(std::make_unique<MemorySink>(bytes));
+  write(out);
+  out.close();
+  return bytes;
 }
 
 }  // namespace qs::testing_util
