@@ -14,6 +14,7 @@
 #include "parse_checks.h"
 #include "app/flags.h"
 #include "base/settings.h"
+#include "plan/actions.h"
 
 using qs_fuzz::fail;
 

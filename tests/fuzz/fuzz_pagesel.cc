@@ -10,6 +10,7 @@
 #include "parse_checks.h"
 #include "base/pagesel.h"
 #include "base/settings.h"
+#include "plan/wr2upsh.h"
 #include "sps/document.h"
 
 using qs_fuzz::fail;
