@@ -53,6 +53,28 @@ void print_warning_head(const std::string& first, const std::string& name) {
               name.c_str());
 }
 
+// Warns when an input comes from another producer than the first, or from
+// the same with a prolog of a length that differs by more than the tolerance.
+void compare_with_first(const std::string& first_name, const PS_type* first_type,
+                        std::size_t first_prolog_length, const std::string& name,
+                        const PS_type* type, std::size_t length) {
+  if (type != first_type) {
+    print_warning_head(first_name, name);
+    std::printf("\toriginate from different sources.\n");
+    std::printf("\tThis will almost certainly not work.\n");
+    return;
+  }
+  std::size_t difference = length > first_prolog_length
+                               ? length - first_prolog_length
+                               : first_prolog_length - length;
+  if (difference > kHeaderTolerance) {
+    print_warning_head(first_name, name);
+    std::printf("\toriginate from the same source,\n");
+    std::printf("\tbut their headers seem to differ.\n");
+    std::printf("\tThis may or may not work.\n");
+  }
+}
+
 // Reads, tests, recognises, reports, patches and compares each input in turn.
 void collect_SPS_files(const std::vector<std::string>& names,
                        std::vector<SPS_doc>& docs,
@@ -86,23 +108,8 @@ void collect_SPS_files(const std::vector<std::string>& names,
     if (*doc_no_showpage_code == nullptr)
       *doc_no_showpage_code = type->no_showpage_code;
 
-    const std::string& first_name = names[0];
-    if (type != first_type) {
-      print_warning_head(first_name, name);
-      std::printf("\toriginate from different sources.\n");
-      std::printf("\tThis will almost certainly not work.\n");
-    } else {
-      std::size_t length = doc.prolog.size();
-      std::size_t difference = length > first_prolog_length
-                                   ? length - first_prolog_length
-                                   : first_prolog_length - length;
-      if (difference > kHeaderTolerance) {
-        print_warning_head(first_name, name);
-        std::printf("\toriginate from the same source,\n");
-        std::printf("\tbut their headers seem to differ.\n");
-        std::printf("\tThis may or may not work.\n");
-      }
-    }
+    compare_with_first(names[0], first_type, first_prolog_length, name, type,
+                       doc.prolog.size());
     if (doc.page_count == 0)
       std::printf("Warning: input file `%s' contains no pages.\n", name.c_str());
     if (!doc.trailer.present()) {

@@ -19,13 +19,20 @@
 #include "base/settings.h"
 #include "sps/document.h"
 
+#include "page_order.h"
+
 namespace qs {
 namespace {
 
 constexpr std::int32_t kMaxCount = std::numeric_limits<std::int32_t>::max();
 
-using Sheets = std::vector<Sheet>;
-using Pairs = std::vector<std::pair<std::int64_t, std::int64_t>>;
+using oracle::Book;
+using oracle::doc_of;
+using oracle::Pairs;
+using oracle::plain_bound_book;
+using oracle::plain_copy;
+using oracle::plain_stack;
+using oracle::Sheets;
 
 // A sheet writer that records: a front side starts a sheet (or a pair), the
 // back side completes it. Every sheet must be written front, then back.
@@ -62,19 +69,6 @@ struct Recorder {
   PlanContext context;
 };
 
-// Pages labelled 1 to count unless labels are given.
-SPS_doc doc_of(std::int32_t count, std::vector<std::int32_t> labels = {}) {
-  SPS_doc d;
-  for (std::int32_t i = 0; i < count; ++i) {
-    SPS_page p;
-    p.log_page_number = labels.empty() ? i + 1 : labels[static_cast<std::size_t>(i)];
-    p.text = Text::owning("(page " + std::to_string(i + 1) + ") show showpage\n");
-    d.pages.push_back(std::move(p));
-  }
-  d.page_count = count;
-  return d;
-}
-
 RunSettings settings_of(char action) {
   RunSettings s;
   s.progtype = action;
@@ -92,12 +86,6 @@ void select_list(RunSettings& s, std::initializer_list<std::int32_t> pages) {
     s.selection.singleton_list[static_cast<std::size_t>(
         s.selection.next_free_singleton++)] = p;
 }
-
-struct Book {
-  std::int64_t sheets_written;
-  std::int64_t signatures;
-  Sheets sheets;
-};
 
 Book bound_book(const RunSettings& s, const SPS_doc& d) {
   Recorder r(s, d);
@@ -119,74 +107,6 @@ std::pair<std::int64_t, Pairs> copy(const RunSettings& s, const SPS_doc& d) {
   std::int64_t written = write_copy(r.context);
   EXPECT_EQ(written, static_cast<std::int64_t>(r.writer.pairs.size()));
   return {written, r.writer.pairs};
-}
-
-// ---------------------------------------------------------------------------
-// The loops written out one position at a time, without any shortcut: every
-// sheet of the stack, every signature and every sheet of a signature is
-// visited and tested. The planners must agree with them exactly.
-
-int requested(const RunSettings& s, const SPS_doc& d, std::int64_t i) {
-  return singleton_list_requested(s.selection)
-             ? index_in_singleton_list(s.selection, d, i)
-             : index_in_requested_range(s.selection, d, i);
-}
-
-std::int64_t total_of(const RunSettings& s, const SPS_doc& d) {
-  return std::int64_t{s.empty_pages_before} + d.page_count + s.empty_pages_after;
-}
-
-Sheets plain_stack(const RunSettings& s, const SPS_doc& d) {
-  const std::int64_t n = (total_of(s, d) + 3) / 4;
-  Sheets out;
-  for (std::int64_t i = 0; i < n; ++i) {
-    Sheet sh = s.progtype == 'F' ? Sheet{4 * i, 4 * i + 1, 4 * i + 2, 4 * i + 3}
-                                 : Sheet{2 * i, 2 * n + 2 * i, 2 * n + 2 * i + 1, 2 * i + 1};
-    for (std::int64_t x : sh)
-      if (requested(s, d, x)) {
-        out.push_back(sh);
-        break;
-      }
-  }
-  return out;
-}
-
-Book plain_bound_book(const RunSettings& s, const SPS_doc& d) {
-  const std::int64_t t = total_of(s, d);
-  const std::int64_t n = (t + 3) / 4;
-  const std::int64_t p = s.npages_in_signature;
-  const std::int64_t sigs = p != 0 ? (p + t - 1) / p : 1;
-  const bool list = singleton_list_requested(s.selection);
-  Book book{0, 0, {}};
-  std::int64_t first = -std::int64_t{s.empty_pages_before};
-  for (std::int64_t k = 1; k <= sigs; ++k) {
-    const std::int64_t size =
-        4 * ((2 * n * k + sigs) / (2 * sigs) - (2 * n * (k - 1) + sigs) / (2 * sigs));
-    bool passed = list;
-    for (std::int64_t i = first; !passed && i < first + size; ++i)
-      passed = index_in_requested_range(s.selection, d, i);
-    if (passed) {
-      ++book.signatures;
-      const std::int64_t m = first + size / 2;
-      for (std::int64_t j = 0; j < size / 4; ++j) {
-        Sheet sh{m - 1 - 2 * j, m + 2 * j, m + 1 + 2 * j, m - 2 - 2 * j};
-        bool write = !list;
-        for (std::int64_t x : sh) write = write || index_in_singleton_list(s.selection, d, x);
-        if (write) book.sheets.push_back(sh);
-      }
-    }
-    first += size;
-  }
-  book.sheets_written = static_cast<std::int64_t>(book.sheets.size());
-  return book;
-}
-
-Pairs plain_copy(const RunSettings& s, const SPS_doc& d) {
-  Pairs out;
-  for (std::int64_t i = 0; i < (total_of(s, d) + 1) / 2; ++i)
-    if (requested(s, d, 2 * i) || requested(s, d, 2 * i + 1))
-      out.push_back({2 * i, 2 * i + 1});
-  return out;
 }
 
 // ---------------------------------------------------------------------------
@@ -217,6 +137,7 @@ TEST(StackedBooks, WorkedExamples) {
     auto [written, sheets] = stack(s, d);
     EXPECT_EQ(written, c.result) << c.action << " " << c.pages;
     EXPECT_EQ(sheets, c.sheets) << c.action << " " << c.pages;
+    EXPECT_EQ(plain_stack(s, d), c.sheets) << "oracle " << c.action << " " << c.pages;
   }
 }
 
@@ -281,6 +202,7 @@ TEST(BoundBook, WorkedExamples) {
   SPS_doc d41 = doc_of(41);
   b = bound_book(settings_of('B'), d41);
   EXPECT_EQ(b.sheets, all41);
+  EXPECT_EQ(plain_bound_book(settings_of('B'), d41).sheets, all41);
   EXPECT_EQ(b.sheets_written, 13);
   EXPECT_EQ(b.signatures, 3);
 
@@ -363,6 +285,7 @@ TEST(CopyAction, Pairs) {
   SPS_doc d5 = doc_of(5);
   RunSettings s = settings_of('C');
   EXPECT_EQ(copy(s, d5), (std::pair<std::int64_t, Pairs>{3, {{0, 1}, {2, 3}, {4, 5}}}));
+  EXPECT_EQ(plain_copy(s, d5), (Pairs{{0, 1}, {2, 3}, {4, 5}}));
   // Blank pages before or after change nothing.
   s.empty_pages_before = 7;
   s.empty_pages_after = 9;
