@@ -57,58 +57,29 @@ double two_up_scale(const sheet_measurements& m) {
   return (m.magnification + 100) * smaller / 100;
 }
 
-namespace {
-
-// The program's own lines of a sheet side depend only on the eject code and
-// the measurements, which stay the same for a run: they are formatted once
-// rather than for every side.
-struct SideLines {
-  bool valid = false;
-  std::string code;
-  sheet_measurements m;
-  std::string left_setup;   // page setup, shifted to the left half
-  std::string right_setup;  // page setup, shifted to the right half
-  std::string upside_down;
-};
-
-bool same_measurements(const sheet_measurements& a,
-                       const sheet_measurements& b) {
-  return a.width == b.width && a.height == b.height &&
-         a.magnification == b.magnification && a.gutter == b.gutter &&
-         a.shift_x == b.shift_x && a.shift_y == b.shift_y;
-}
-
-const SideLines& side_lines(const char* no_showpage_code,
-                            const sheet_measurements& m, double s) {
-  static SideLines lines;
+SideLines side_lines(const char* no_showpage_code,
+                     const sheet_measurements& m) {
+  SideLines lines;
+  lines.scale = two_up_scale(m);
+  if (lines.scale == 0) return lines;  // the sides are suppressed
   const char* code = no_showpage_code != nullptr ? no_showpage_code : "";
-  if (lines.valid && lines.code == code && same_measurements(lines.m, m))
-    return lines;
-  const double g = m.gutter;
-  lines.code = code;
-  lines.m = m;
+  const double g = m.gutter, s = lines.scale;
   lines.left_setup =
       sub_page_setup(code, m, s) + translate_line((-0.5 * g) / s, 0);
   lines.right_setup = sub_page_setup(code, m, s) +
                       translate_line((0.5 * m.height + 0.5 * g) / s, 0);
   lines.upside_down = turn_upside_down(m);
-  lines.valid = true;
   return lines;
 }
 
-}  // namespace
-
-void put_2up(SPS_out& out, const char* no_showpage_code,
-             const sheet_measurements& m, const Text& left,
+void put_2up(SPS_out& out, const SideLines& lines, const Text& left,
              int left_upside_down, const Text& right, int right_upside_down) {
-  put_page_header(out, out.pages_written + 1);
-  const double s = two_up_scale(m);
-  if (s == 0) {
+  put_page_header(out, out.pages_written() + 1);
+  if (lines.scale == 0) {
     put_PStext(out, "% magnification close to zero; page processing suppressed\n");
     put_PStext(out, "showpage\n");
     return;
   }
-  const SideLines& lines = side_lines(no_showpage_code, m, s);
   put_PStext(out, lines.left_setup);
   if (left_upside_down) put_PStext(out, lines.upside_down);
   put_document_text(out, left);

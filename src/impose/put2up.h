@@ -6,14 +6,26 @@
 
 #include <string>
 
-#include "run/settings.h"
+#include "base/settings.h"
 #include "sps/output.h"
 #include "sps/text.h"
 
 namespace qs {
 
-void put_2up(SPS_out& out, const char* no_showpage_code,
-             const sheet_measurements& m, const Text& left,
+// The program's own lines of a sheet side. They depend only on the eject
+// code and the measurements, which stay the same for a run: they are made
+// once, by the sheet writer of the run, rather than for every side.
+struct SideLines {
+  double scale = 0;         // 0: every side is suppressed
+  std::string left_setup;   // page setup, shifted to the left half
+  std::string right_setup;  // page setup, shifted to the right half
+  std::string upside_down;
+};
+SideLines side_lines(const char* no_showpage_code, const sheet_measurements& m);
+
+// One side: its "%%Page" header and the two pages (texts of the document;
+// an absent text places an empty page).
+void put_2up(SPS_out& out, const SideLines& lines, const Text& left,
              int left_upside_down, const Text& right, int right_upside_down);
 
 // The scale of a placed page: the page's height into the sheet's width or

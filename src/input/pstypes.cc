@@ -7,7 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "run/fatal.h"
+#include "base/fatal.h"
+#include "sps/output.h"
 
 namespace qs {
 
@@ -23,8 +24,9 @@ constexpr PS_type kTypes[] = {
     {"Windows PostScript Version 5 or higher",
      "%%Creator: [pP][sS][cC][rR][iI][pP][tT].*\\.[dD][lL][lL] Version [5-9]",
      nullptr, "/LH {} def\n"},
-    {"QuireStitch", "%%Creator: QuireStitch, using input from:\n", nullptr,
-     "/showpage {} def\n"},
+    // The program's own output; its identification line has no character
+    // that an extended expression reads specially.
+    {"QuireStitch", own_ID, nullptr, "/showpage {} def\n"},
     // The company name stands in parentheses in the real creator line; the
     // escaped, optional parentheses take it with and without them.
     {"DevPS", "%%Creator: devps \\(?Pipeline Associates, Inc.\\)?\n", nullptr,
@@ -53,8 +55,7 @@ constexpr PS_type kUnknown = {"unknown source; >>>> THIS MAY NOT WORK <<<<", "",
                                   const regex_t* re) {
   char description[256];
   regerror(code, re, description, sizeof description);
-  fatal(std::string(">>>> PROGRAM ERROR: PS type pattern /") + pattern +
-        "/ in error: " + description + "\n");
+  fatal_with(kBadPattern, {pattern, description});
 }
 
 struct CompiledPattern {
@@ -62,16 +63,17 @@ struct CompiledPattern {
   ~CompiledPattern() { regfree(&re); }
 };
 
-// Each pattern is compiled once per run; the results are those of compiling
-// it afresh for every test.
+// The registry of compiled patterns: each pattern is compiled once per
+// process; the results are those of compiling it afresh for every test.
+std::map<std::string, std::unique_ptr<CompiledPattern>> g_compiled_patterns;
+
 const regex_t& compiled(const char* pattern) {
-  static std::map<std::string, std::unique_ptr<CompiledPattern>> cache;
-  auto it = cache.find(pattern);
-  if (it != cache.end()) return it->second->re;
+  auto it = g_compiled_patterns.find(pattern);
+  if (it != g_compiled_patterns.end()) return it->second->re;
   auto c = std::make_unique<CompiledPattern>();
   int code = regcomp(&c->re, pattern, REG_EXTENDED | REG_NEWLINE);
   if (code != 0) pattern_failure(pattern, code, &c->re);
-  return cache.emplace(pattern, std::move(c)).first->second->re;
+  return g_compiled_patterns.emplace(pattern, std::move(c)).first->second->re;
 }
 
 }  // namespace
@@ -137,8 +139,7 @@ const PS_type* PS_type_of(std::string_view prolog) {
 void patch_txt(Text& text, std::string_view commands,
                std::string_view replacement, int all) {
   if (replacement.size() > commands.size())
-    fatal(">>>> REPLACEMENT ERROR: replacement of commands is longer than "
-          "commands\n");
+    fatal(kLongReplacement);
   if (!text.present() || commands.empty()) return;
   std::size_t from = 0;
   do {

@@ -11,26 +11,17 @@
 #include <new>
 #include <stdexcept>
 
+#include "base/fatal.h"
+#include "base/fd.h"
 #include "input/pstypes.h"
-#include "run/fatal.h"
 
 namespace qs {
 
 namespace {
 
 constexpr const char kStandardInput[] = "-";
-constexpr const char kNotSPS[] = "a Structured PostScript file";
-constexpr const char kNoPages[] =
-    "Error: the input contains no pages, or is not Structured PostScript\n";
-constexpr const char kPagesLost[] = ">>>> PROGRAM ERROR: pages lost\n";
-constexpr const char kNoMemory[] =
-    "Error: insufficient memory to combine the PostScript files";
-constexpr const char kReadOutOfMemory[] = "out of memory";
 // Headers of one producer that differ by more bytes than this draw a warning.
 constexpr std::size_t kHeaderTolerance = 10;
-
-// Standard input is read once; a second "-" finds it closed and empty.
-bool stdin_consumed = false;
 
 // Room for `count` entries in `block`, or the end of the program: it never
 // returns without memory.
@@ -39,34 +30,22 @@ void Malloc(std::vector<T>& block, std::size_t count) {
   try {
     block.reserve(count);
   } catch (const std::bad_alloc&) {
-    fatal(kNoMemory);
+    fatal(kNoMemoryToCombine);
   } catch (const std::length_error&) {
-    fatal(kNoMemory);
+    fatal(kNoMemoryToCombine);
   }
 }
 
 // The bytes of one input; ends the program when it cannot be opened.
-InputRef open_input(const std::string& name) {
+InputRef open_input(const std::string& name, RunState& state) {
   if (name == kStandardInput) {
-    if (stdin_consumed) return InputBuffer::from_string("");
-    stdin_consumed = true;
+    if (state.stdin_consumed) return InputBuffer::from_string("");
+    state.stdin_consumed = true;
     return InputBuffer::from_fd(STDIN_FILENO);
   }
-  int fd = open(name.c_str(), O_RDONLY);
-  if (fd < 0) {
-    int e = errno;
-    fatal("Error: cannot open input file `" + name + "': " + std::strerror(e) +
-          "\n");
-  }
-  InputRef in;
-  try {
-    in = InputBuffer::from_fd(fd);
-  } catch (...) {
-    close(fd);
-    throw;
-  }
-  close(fd);
-  return in;
+  FileDescriptor fd(name.c_str(), O_RDONLY);
+  if (!fd.valid()) fatal_with(kCannotOpenInput, {name, std::strerror(errno)});
+  return InputBuffer::from_fd(fd.get());
 }
 
 void print_warning_head(const std::string& first, const std::string& name) {
@@ -74,10 +53,32 @@ void print_warning_head(const std::string& first, const std::string& name) {
               name.c_str());
 }
 
+// Warns when an input comes from another producer than the first, or from
+// the same with a prolog of a length that differs by more than the tolerance.
+void compare_with_first(const std::string& first_name, const PS_type* first_type,
+                        std::size_t first_prolog_length, const std::string& name,
+                        const PS_type* type, std::size_t length) {
+  if (type != first_type) {
+    print_warning_head(first_name, name);
+    std::printf("\toriginate from different sources.\n");
+    std::printf("\tThis will almost certainly not work.\n");
+    return;
+  }
+  std::size_t difference = length > first_prolog_length
+                               ? length - first_prolog_length
+                               : first_prolog_length - length;
+  if (difference > kHeaderTolerance) {
+    print_warning_head(first_name, name);
+    std::printf("\toriginate from the same source,\n");
+    std::printf("\tbut their headers seem to differ.\n");
+    std::printf("\tThis may or may not work.\n");
+  }
+}
+
 // Reads, tests, recognises, reports, patches and compares each input in turn.
 void collect_SPS_files(const std::vector<std::string>& names,
                        std::vector<SPS_doc>& docs,
-                       const char** doc_no_showpage_code) {
+                       const char** doc_no_showpage_code, RunState& state) {
   const PS_type* first_type = nullptr;
   std::size_t first_prolog_length = 0;
   for (std::size_t i = 0; i < names.size(); ++i) {
@@ -86,16 +87,13 @@ void collect_SPS_files(const std::vector<std::string>& names,
     const char* error = nullptr;
     int ok;
     try {
-      ok = read_SPS(open_input(name), doc, &error);
+      ok = read_SPS(open_input(name, state), doc, &error);
     } catch (const std::bad_alloc&) {
       ok = 0;
-      error = kReadOutOfMemory;
+      error = kOutOfMemory;
     }
-    if (!ok)
-      fatal("Error while reading PostScript file `" + name + "':\n" + error +
-            "\n");
-    if (doc.first_line.str().substr(0, 4) != "%!PS")
-      fatal("Error: input file `" + name + "' is not " + kNotSPS + "\n");
+    if (!ok) fatal_with(kReadError, {name, error});
+    if (doc.first_line.str().substr(0, 4) != "%!PS") fatal_with(kNotSPS, {name});
 
     const PS_type* type = PS_type_of(doc.prolog.str());
     std::printf("Input file `%s' originates from %s.\n", name.c_str(),
@@ -110,23 +108,8 @@ void collect_SPS_files(const std::vector<std::string>& names,
     if (*doc_no_showpage_code == nullptr)
       *doc_no_showpage_code = type->no_showpage_code;
 
-    const std::string& first_name = names[0];
-    if (type != first_type) {
-      print_warning_head(first_name, name);
-      std::printf("\toriginate from different sources.\n");
-      std::printf("\tThis will almost certainly not work.\n");
-    } else {
-      std::size_t length = doc.prolog.size();
-      std::size_t difference = length > first_prolog_length
-                                   ? length - first_prolog_length
-                                   : first_prolog_length - length;
-      if (difference > kHeaderTolerance) {
-        print_warning_head(first_name, name);
-        std::printf("\toriginate from the same source,\n");
-        std::printf("\tbut their headers seem to differ.\n");
-        std::printf("\tThis may or may not work.\n");
-      }
-    }
+    compare_with_first(names[0], first_type, first_prolog_length, name, type,
+                       doc.prolog.size());
     if (doc.page_count == 0)
       std::printf("Warning: input file `%s' contains no pages.\n", name.c_str());
     if (!doc.trailer.present()) {
@@ -152,7 +135,7 @@ void concat_SPS_files(std::vector<SPS_doc>& docs, SPS_doc& document) {
     source_count += d.sources.size();
   }
   if (total == 0) fatal(kNoPages);
-  if (total > std::numeric_limits<std::int32_t>::max()) fatal(kNoMemory);
+  if (total > std::numeric_limits<std::int32_t>::max()) fatal(kNoMemoryToCombine);
 
   std::vector<SPS_page> pages;
   Malloc(pages, static_cast<std::size_t>(total));
@@ -175,12 +158,12 @@ void concat_SPS_files(std::vector<SPS_doc>& docs, SPS_doc& document) {
 }  // namespace
 
 void read_SPS_files(const std::vector<std::string>& names, SPS_doc& document,
-                    const char** doc_no_showpage_code) {
+                    const char** doc_no_showpage_code, RunState& state) {
   std::vector<SPS_doc> docs;
   Malloc(docs, names.size());
   docs.resize(names.size());
   *doc_no_showpage_code = nullptr;
-  collect_SPS_files(names, docs, doc_no_showpage_code);
+  collect_SPS_files(names, docs, doc_no_showpage_code, state);
   concat_SPS_files(docs, document);
 }
 

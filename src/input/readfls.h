@@ -6,16 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "base/settings.h"
 #include "sps/document.h"
 
 namespace qs {
 
-// Reads the inputs ("-" is standard input, readable once) into `document`,
-// which takes the first input's head and trailer and every page of every
-// input, moved, not copied. Sets `doc_no_showpage_code` from the first
+// Reads the inputs ("-" is standard input, readable once a run: `state`
+// records it) into `document`, which takes the first input's head and
+// trailer and every page of every input, moved, not copied. Sets `doc_no_showpage_code` from the first
 // input's producer. Ends the program on any error.
 void read_SPS_files(const std::vector<std::string>& names, SPS_doc& document,
-                    const char** doc_no_showpage_code);
+                    const char** doc_no_showpage_code, RunState& state);
 
 }  // namespace qs
 

@@ -1,5 +1,5 @@
-// The sheet writer shared by the two-up actions, and the context every
-// planner works in.
+// The context every planner works in, the sheet writer shared by the two-up
+// actions, and which physical page indices the page selection requests.
 //
 // A sheet is four physical page indices: left and right page of the side
 // written to `front`, then left and right of the side written to `back`.
@@ -10,35 +10,41 @@
 #include <array>
 #include <cstdint>
 
-#include "run/settings.h"
+#include "base/settings.h"
+#include "plan/sheet_writer.h"
 #include "sps/document.h"
-#include "sps/output.h"
 
 namespace qs {
 
 using Sheet = std::array<std::int64_t, 4>;
 
-// What a planner reads, and where its sheets go. The default writers put
-// the pages into the streams; tests record them instead.
-class PlanContext {
- public:
-  PlanContext(const RunSettings& settings, const SPS_doc& document,
-              SPS_out* front, SPS_out* back, const char* no_showpage_code)
-      : settings(settings), document(document), front(front), back(back),
-        no_showpage_code(no_showpage_code) {}
-  virtual ~PlanContext() = default;
-
-  // Both sides of one sheet, two-up.
-  virtual void put_sheet(const Sheet& sheet);
-  // One page to each stream, copied whole (an index outside is blank).
-  virtual void put_pair(std::int64_t to_front, std::int64_t to_back);
+// What a planner reads, and the writer its sheets go to.
+struct PlanContext {
+  // Both sides of one sheet: front first, then back.
+  void put_sheet(const Sheet& s) {
+    writer.put_side(Stream::kFront, s[0], s[1]);
+    writer.put_side(Stream::kBack, s[2], s[3]);
+  }
+  // One page to each stream, copied whole.
+  void put_pair(std::int64_t to_front, std::int64_t to_back) {
+    writer.put_copied_page(Stream::kFront, to_front);
+    writer.put_copied_page(Stream::kBack, to_back);
+  }
 
   const RunSettings& settings;
   const SPS_doc& document;
-  SPS_out* front;
-  SPS_out* back;
-  const char* no_showpage_code;
+  SheetWriter& writer;
 };
+
+// Whether the selection requests the page at a physical index: with a page
+// list, whether its number is listed, else whether it lies in the range.
+// An index outside the document is never requested.
+int index_requested(const PageSelection& sel, const SPS_doc& doc,
+                    std::int64_t index);
+int index_in_requested_range(const PageSelection& sel, const SPS_doc& doc,
+                             std::int64_t index);
+int index_in_singleton_list(const PageSelection& sel, const SPS_doc& doc,
+                            std::int64_t index);
 
 // Writes the sheet unconditionally; returns 1.
 int write_2up_sheet(PlanContext& c, std::int64_t i0, std::int64_t i1,

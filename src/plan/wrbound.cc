@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/fatal.h"
+#include "base/pagesel.h"
 #include "plan/wrstack.h"
-#include "run/fatal.h"
-#include "run/pagesel.h"
 
 namespace qs {
 
@@ -46,8 +46,7 @@ int any_index_in_requested_range(const PlanContext& c, std::int64_t first,
 
 std::int64_t write_signature(PlanContext& c, std::int64_t first,
                              std::int64_t size) {
-  if (size % 4 != 0)
-    fatal(">>>> PROGRAM ERROR: signature size not multiple of 4\n");
+  if (size % 4 != 0) fatal(kSignatureSize);
   const std::int64_t m = first + size / 2;
   const std::int64_t nsheets = size / 4;
   const PageSelection& sel = c.settings.selection;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "plan/actions.h"
+
 namespace qs {
 
 std::int64_t total_positions(const PlanContext& c) {
@@ -9,10 +11,13 @@ std::int64_t total_positions(const PlanContext& c) {
          c.settings.empty_pages_after;
 }
 
+std::int64_t stack_sheets(const PlanContext& c) {
+  return (total_positions(c) + 3) / 4;
+}
+
 std::int64_t write_stack(PlanContext& c) {
-  std::int64_t nsheets = (total_positions(c) + 3) / 4;
-  return c.settings.progtype == 'F' ? write_folder(c, nsheets)
-                                    : write_glued(c, nsheets);
+  std::int64_t signatures = 0;
+  return find_action(c.settings.progtype)->plan(c, signatures);
 }
 
 // Sheets past the document's last page carry blank pages only and are never

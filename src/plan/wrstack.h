@@ -10,13 +10,16 @@
 
 namespace qs {
 
-// The whole of action F or G; returns the sheets written.
+// The whole of action F or G, by the row of the action; returns the sheets
+// written.
 std::int64_t write_stack(PlanContext& c);
 std::int64_t write_folder(PlanContext& c, std::int64_t nsheets);
 std::int64_t write_glued(PlanContext& c, std::int64_t nsheets);
 
 // T: the blank pages before and after and the document's pages.
 std::int64_t total_positions(const PlanContext& c);
+// N: the sheets of a stacked book, T / 4 rounded up.
+std::int64_t stack_sheets(const PlanContext& c);
 
 }  // namespace qs
 

@@ -4,14 +4,12 @@
 #include <new>
 #include <string>
 
+#include "base/fatal.h"
 #include "sps/line_reader.h"
 
 namespace qs {
 
 namespace {
-
-constexpr const char kOutOfMemory[] = "out of memory";
-constexpr const char kEofInNested[] = "end of file inside nested document";
 
 // The text being collected. Lines that follow one another unchanged in the
 // input stay one view; the first line that breaks the run turns the text

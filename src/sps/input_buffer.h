@@ -45,6 +45,19 @@ class InputBuffer {
 
  private:
   InputBuffer() = default;
+  // The strategies of from_fd, tried in this order: a small regular file
+  // read into the heap; a regular file read from its start, mapped whole;
+  // anything else spooled into an unlinked temporary file and mapped;
+  // should the spool fail, one growing block, from `capacity` on.
+  void read_small_file(int fd, std::size_t file_size);
+  bool map_whole_file(int fd, std::size_t file_size, dev_t device, ino_t inode);
+  bool spool(int fd, bool fifo, std::size_t& capacity);
+  void read_growing(int fd, std::size_t capacity);
+  // The spooled bytes and `more` of `block` into one growing block; returns
+  // its capacity.
+  std::size_t read_back(int sfd, std::size_t spooled, const char* block,
+                        std::size_t more);
+
   char* data_ = nullptr;
   std::size_t size_ = 0;
   bool mapped_ = false;

@@ -1,7 +1,7 @@
 // The PostScript output stream: every byte written into an output file.
 //
-// An SPS_out owns its open file and an output buffer, counts failed writes
-// and the page headers written. Input texts go out byte for byte; the
+// An SPS_out owns its sink and the engine that gathers its bytes, counts
+// failed writes and the page headers written. Input texts go out byte for byte; the
 // program's own lines (identification, "%%EndProlog", "%%Page" headers, the
 // "%%EndDocument" of a placed page, "%%Trailer", "%%Pages") always start a
 // line: after an input text that lacks its final LF, one LF comes first.
@@ -12,43 +12,63 @@
 #include <cstdio>
 #include <memory>
 #include <string_view>
-#include <vector>
 
-#include <sys/uio.h>
-
+#include "sps/byte_sink.h"
 #include "sps/document.h"
+#include "sps/gather_writer.h"
 #include "sps/text.h"
 
 namespace qs {
 
-// Owns its file from open_SPS to close_SPS; a stream still open when it is
-// destroyed is closed first, so its buffer is never flushed after it is freed.
-//
-// Output is gathered and written with writev: short pieces are copied into
-// the stream's buffer, large input texts are written from where they stand
-// (the mapped input or the document's own copy), so a page text is copied
-// once, by the kernel. Such a text must stay alive until the next flush: the
-// document outlives its output streams. When the program ends on an error,
-// what the open streams gathered is still written.
-struct SPS_out {
+// The identification line of every output of actions B, F and G; read back
+// as input, it marks the program's own output.
+constexpr char own_ID[] = "%%Creator: QuireStitch, using input from:\n";
+
+// Owns its sink from open_SPS to close_SPS; a stream still open when it is
+// destroyed is closed first, so its buffer is never flushed after it is
+// freed. Output is gathered by a GatherWriter (see there for the lifetime of
+// the texts written). When the program ends on an error, what the open
+// streams gathered is still written: they are kept in g_open_streams, the
+// registry that an exit hook flushes.
+class SPS_out {
+ public:
   SPS_out() = default;
   SPS_out(const SPS_out&) = delete;
   SPS_out& operator=(const SPS_out&) = delete;
   ~SPS_out();
 
-  int write_errors = 0;
-  std::FILE* file = nullptr;
-  std::int64_t pages_written = 0;
-  bool at_line_start = true;  // the last byte written was an LF, or none yet
-  std::unique_ptr<char[]> buffer;  // copies of short pieces
-  std::size_t buffer_used = 0;
-  std::vector<iovec> pending;  // pieces not yet written, in order
-  std::size_t pending_bytes = 0;
-  SPS_out* next_open = nullptr;  // the streams open now, for the exit
+  // Starts the stream on a sink (null: every write counts as an error).
+  void open(std::unique_ptr<ByteSink> sink);
+  // Flushes and closes; a failed flush or close counts as a write error.
+  void close();
+  bool is_open() const { return sink_ != nullptr; }
+
+  // `lasting`: the bytes stay where they are until the stream is flushed.
+  void write(std::string_view bytes, bool lasting);
+  // After a text that lacks its final LF, one LF.
+  void start_line();
+  // The ordinal of the next page, counted.
+  std::int64_t count_page() { return ++pages_written_; }
+
+  int write_errors() const { return write_errors_; }
+  std::int64_t pages_written() const { return pages_written_; }
+
+ private:
+  static void flush_open_streams();
+  void count_write_errors(int failed);
+  void link_open();
+  void unlink_open();
+
+  std::unique_ptr<ByteSink> sink_;
+  GatherWriter gather_;
+  int write_errors_ = 0;
+  std::int64_t pages_written_ = 0;  // the ordinal of the last page written
+  bool at_line_start_ = true;  // the last byte written was an LF, or none yet
+  SPS_out* next_open_ = nullptr;  // the next stream in g_open_streams
 };
 
+// open() on a FileSink of `file` (none when it is null).
 void open_SPS(std::FILE* file, SPS_out& out);
-// Flushes and closes; a failed flush or close counts as a write error.
 void close_SPS(SPS_out& out);
 
 // An input text, byte for byte; an absent text writes nothing.

@@ -144,47 +144,6 @@ def dsc_page_count(ps):
     return int(counts[-1])
 
 
-# Expected page orders, from the binding rules of each action: physical
-# indices (0 is the document's first page) of (front left, front right, back
-# left, back right) for every sheet written, without page selection.
-
-def folder_sheets(count, before, after):
-    n = (before + count + after + 3) // 4
-    sheets = [(4 * i, 4 * i + 1, 4 * i + 2, 4 * i + 3) for i in range(n)]
-    return [s for s in sheets if any(0 <= i < count for i in s)]
-
-
-def glued_sheets(count, before, after):
-    n = (before + count + after + 3) // 4
-    sheets = [(2 * i, 2 * n + 2 * i, 2 * n + 2 * i + 1, 2 * i + 1)
-              for i in range(n)]
-    return [s for s in sheets if any(0 <= i < count for i in s)]
-
-
-def bound_sheets(count, before, after, per_signature):
-    t = before + count + after
-    n = (t + 3) // 4
-    s = (per_signature + t - 1) // per_signature if per_signature else 1
-    bounds = [(2 * n * k + s) // (2 * s) for k in range(s + 1)]
-    sheets = []
-    first = -before
-    for k in range(1, s + 1):
-        size = 4 * (bounds[k] - bounds[k - 1])
-        if any(0 <= i < count for i in range(first, first + size)):
-            m = first + size // 2
-            for j in range(size // 4):
-                sheets.append((m - 1 - 2 * j, m + 2 * j, m + 1 + 2 * j,
-                               m - 2 - 2 * j))
-        first += size
-    return sheets
-
-
-def copy_pairs(count, before, after):
-    t = before + count + after
-    pairs = [(2 * i, 2 * i + 1) for i in range((t + 1) // 2)]
-    return [p for p in pairs if any(0 <= i < count for i in p)]
-
-
 def files_of_sides(front, back, one_file):
     """Output file -> its sides in print order, given the `front` and `back`
     side of every sheet: one file alternates them; of two files,

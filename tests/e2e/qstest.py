@@ -112,3 +112,14 @@ def document(pages, creator="test", prolog=b"", setup=b"", trailer=True,
     if trailer:
         out.append(b"%%Trailer\n%%EOF\n")
     return b"".join(out)
+
+
+def page_order(action, count, flags=()):
+    """The sheets the page-order oracle gives for a document of `count`
+    pages after the action's defaults and `flags` (-b, -a, -s, -p): per
+    sheet the physical page indices (front left, front right, back left,
+    back right); for action C, per pair (front, back)."""
+    proc = subprocess.run([executable("qs_page_order"), action, str(count)]
+                          + list(flags), stdout=subprocess.PIPE, check=True)
+    return [tuple(int(n) for n in line.split())
+            for line in proc.stdout.decode().splitlines()]

@@ -8,7 +8,8 @@ embedded documents on each side is read back from the output files.
 import re
 import unittest
 
-from qstest import A4_DUO, A4_SOLO, LETTER_DUO, LETTER_SOLO, document, run
+from qstest import (A4_DUO, A4_SOLO, LETTER_DUO, LETTER_SOLO, document,
+                    page_order, run)
 
 PAGE_LINE = re.compile(rb"^%%Page: (-?\d+) (\d+)\n", re.M)
 EMBEDDED = re.compile(rb"%%BeginDocument: two_in_one\n(.*?)%%EndDocument\n", re.S)
@@ -65,39 +66,35 @@ def pages_count(data):
     return int(re.search(rb"%%Pages: (\d+)\n\Z", data).group(1))
 
 
-SIG1 = [(3, 4, 5, 2), (1, 6, 7, 0), (-1, 8, 9, -2), (-3, 10, 11, -4)]
-SIG2 = [(21, 22, 23, 20), (19, 24, 25, 18), (17, 26, 27, 16), (15, 28, 29, 14),
-        (13, 30, 31, 12)]
-SIG3 = [(39, 40, 41, 38), (37, 42, 43, 36), (35, 44, 45, 34), (33, 46, 47, 32)]
-
-# (action, pages, flags, sheets as physical page indices, report's last line)
+# (action, pages, flags, report's last line); the sheets expected are the
+# oracle's (qs_page_order), the worked examples are those of plan_test.cc.
 TWO_UP = [
-    ("G", 10, [], [(0, 6, 7, 1), (2, 8, 9, 3), (4, 10, 11, 5)], "3 sheets of paper"),
-    ("F", 10, [], [(0, 1, 2, 3), (4, 5, 6, 7), (8, 9, 10, 11)], "3 sheets of paper"),
-    ("G", 4, ["-a8"], [(0, 6, 7, 1), (2, 8, 9, 3)], "2 sheets of paper"),
-    ("F", 4, ["-b4"], [(0, 1, 2, 3)], "1 sheet of paper"),
-    ("F", 1, [], [(0, 1, 2, 3)], "1 sheet of paper"),
-    ("G", 1, [], [(0, 2, 3, 1)], "1 sheet of paper"),
-    ("G", 10, ["-p9,3,9,5"], [(2, 8, 9, 3), (4, 10, 11, 5)], "2 separate sheets of paper"),
-    ("F", 10, ["-p11-20"], [], "nothing, since the input file did not contain the requested pages"),
-    ("B", 8, ["-b0", "-a0"], [(3, 4, 5, 2), (1, 6, 7, 0)],
-     "1 signature, requiring 2 sheets of paper"),
-    ("B", 41, [], SIG1 + SIG2 + SIG3, "3 signatures, requiring 13 sheets of paper"),
-    ("B", 41, ["-p15-16"], SIG2, "1 signature, requiring 5 sheets of paper"),
-    ("B", 41, ["-p5,30"], [(3, 4, 5, 2), (15, 28, 29, 14)], "2 separate sheets of paper"),
-    ("B", 3, [], [(1, 2, 3, 0), (-1, 4, 5, -2), (-3, 6, 7, -4)],
-     "1 signature, requiring 3 sheets of paper"),
+    ("G", 10, [], "3 sheets of paper"),
+    ("F", 10, [], "3 sheets of paper"),
+    ("G", 4, ["-a8"], "2 sheets of paper"),
+    ("F", 4, ["-b4"], "1 sheet of paper"),
+    ("F", 1, [], "1 sheet of paper"),
+    ("G", 1, [], "1 sheet of paper"),
+    ("G", 10, ["-p9,3,9,5"], "2 separate sheets of paper"),
+    ("F", 10, ["-p11-20"], "nothing, since the input file did not contain the requested pages"),
+    ("B", 8, ["-b0", "-a0"], "1 signature, requiring 2 sheets of paper"),
+    ("B", 41, [], "3 signatures, requiring 13 sheets of paper"),
+    ("B", 41, ["-p15-16"], "1 signature, requiring 5 sheets of paper"),
+    ("B", 41, ["-p5,30"], "2 separate sheets of paper"),
+    ("B", 3, [], "1 signature, requiring 3 sheets of paper"),
     # One sheet a signature; the blank-only ones hold no page of the range.
-    ("B", 6, ["-s1"], [(1, 2, 3, 0), (5, 6, 7, 4)],
-     "2 signatures, requiring 2 sheets of paper"),
+    ("B", 6, ["-s1"], "2 signatures, requiring 2 sheets of paper"),
     # One signature of 11 sheets: page 1 is on the outermost.
-    ("B", 41, ["-s0", "-b0", "-a0", "-p1"], [(1, 42, 43, 0)], "1 sheet of paper"),
+    ("B", 41, ["-s0", "-b0", "-a0", "-p1"], "1 sheet of paper"),
+    # 7 signatures of 2 sheets but the fourth, of 1.
+    ("B", 41, ["-s2"], "7 signatures, requiring 13 sheets of paper"),
 ]
 
 
 class TwoUpOrders(unittest.TestCase):
     def test_page_orders(self):
-        for action, count, flags, sheets, report in TWO_UP:
+        for action, count, flags, report in TWO_UP:
+            sheets = page_order(action, count, flags)
             for deliverable, two_files in ((A4_DUO, True), (LETTER_SOLO, False)):
                 with self.subTest(action=action, count=count, flags=flags,
                                   two_files=two_files):
@@ -114,29 +111,16 @@ class TwoUpOrders(unittest.TestCase):
                                          [(n, n) for n in range(1, len(sides) + 1)], name)
                         self.assertEqual(pages_count(data), len(sides), name)
 
-    def test_bound_book_of_two_sheet_signatures(self):
-        # 7 signatures of 2 sheets but the fourth, of 1.
-        sigs = [(-4, 8), (4, 8), (12, 8), (20, 4), (24, 8), (32, 8), (40, 8)]
-        sheets = []
-        for first, size in sigs:
-            m = first + size // 2
-            sheets += [(m - 1 - 2 * k, m + 2 * k, m + 1 + 2 * k, m - 2 - 2 * k)
-                       for k in range(size // 4)]
-        r = run(["-B", "-s2", "in.ps"], deliverable=LETTER_DUO,
-                inputs={"in.ps": document(41)})
-        self.assertEqual(r.rc, 0, r.err)
-        self.assertEqual(sheets_of(r, True), numbers(41, sheets))
-
 
 class CopyOrders(unittest.TestCase):
-    # (pages, flags, pages to front, pages to back, pairs)
+    # (pages, flags, pairs); the pairs expected are the oracle's.
     CASES = [
-        (5, [], [1, 3, 5], [2, 4, 0], 3),
-        (5, ["-p4"], [3], [4], 1),
-        (5, ["-b3", "-a9"], [1, 3, 5], [2, 4, 0], 3),
-        (1, [], [1], [0], 1),
-        (4, [], [1, 3], [2, 4], 2),
-        (4, ["-p7-9"], [], [], 0),
+        (5, [], 3),
+        (5, ["-p4"], 1),
+        (5, ["-b3", "-a9"], 3),
+        (1, [], 1),
+        (4, [], 2),
+        (4, ["-p7-9"], 0),
     ]
 
     def copied(self, data):
@@ -150,8 +134,12 @@ class CopyOrders(unittest.TestCase):
         return out
 
     def test_copy(self):
-        for count, flags, front, back, pairs in self.CASES:
+        for count, flags, pairs in self.CASES:
             with self.subTest(count=count, flags=flags):
+                order = numbers(count, page_order("C", count, flags))
+                self.assertEqual(len(order), pairs)
+                front = [f for f, _ in order]
+                back = [b for _, b in order]
                 inputs = {"in.ps": document(count)}
                 r = run(["-C"] + flags + ["in.ps"], deliverable=A4_DUO, inputs=inputs)
                 self.assertEqual(r.rc, 0, r.err)

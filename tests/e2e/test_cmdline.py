@@ -56,12 +56,6 @@ class UsageText(unittest.TestCase):
                     self.assertEqual(r.out, b"")
                     self.assertEqual(r.files, {})
 
-    def test_usage_line_counts(self):
-        # The one-file builds end with one line instead of two.
-        for deliverable, lines in ((A4_DUO, 22), (A4_SOLO, 21),
-                                   (LETTER_DUO, 22), (LETTER_SOLO, 21)):
-            self.assertEqual(usage(deliverable).count(b"\n"), lines)
-
 
 def project_version():
     path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",

@@ -6,9 +6,7 @@ import os
 import re
 import shutil
 import subprocess
-import sys
 import tempfile
-import time
 import unittest
 
 from qstest import A4_DUO, A4_SOLO, LETTER_DUO, document, executable
@@ -52,7 +50,7 @@ def complete(data):
 
 class Case:
     def __init__(self, name, args, err, rc=1, deliverable=A4_SOLO, layout=None,
-                 out=None, shell=None, outputs=()):
+                 out=None, shell=None, outputs=(), gone=()):
         self.name = name
         self.args = args
         self.err = err  # bytes, or None when standard error is closed
@@ -62,6 +60,7 @@ class Case:
         self.out = out  # bytes expected on standard output, or None
         self.shell = shell  # redirections for sh, e.g. "<&-"
         self.outputs = outputs  # names of complete outputs left behind
+        self.gone = gone  # outputs that failed: no name of them may remain
 
 
 def lay_out(folder, layout):
@@ -104,20 +103,20 @@ def full_disk_err(name):
 
 CASES = [
     Case("full disk, one file", ["-B", "a.ps"], full_disk_err(b"psprint.ps"),
-         layout={"a.ps": GOOD, "psprint.ps": link("/dev/full")}),
+         layout={"a.ps": GOOD, "psprint.ps": link("/dev/full")}, gone=("psprint.ps",)),
     Case("full disk, one file named by -o", ["-B", "-ofull", "a.ps"],
          full_disk_err(b"full.ps"),
-         layout={"a.ps": GOOD, "full.ps": link("/dev/full")}),
+         layout={"a.ps": GOOD, "full.ps": link("/dev/full")}, gone=("full.ps",)),
     # The front file is closed first: its error ends the run, and the back
     # file stays, complete.
     Case("full disk, front of two files", ["-G", "-ofull", "a.ps"],
          full_disk_err(b"full_2.ps"), deliverable=A4_DUO,
          layout={"a.ps": GOOD, "full_2.ps": link("/dev/full")},
-         outputs=("full_1.ps",)),
+         outputs=("full_1.ps",), gone=("full_2.ps",)),
     Case("full disk, back of two files", ["-F", "a.ps"],
          full_disk_err(b"psprint_1.ps"), deliverable=LETTER_DUO,
          layout={"a.ps": GOOD, "psprint_1.ps": link("/dev/full")},
-         outputs=("psprint_2.ps",)),
+         outputs=("psprint_2.ps",), gone=("psprint_1.ps",)),
     # An output may replace an input, even one read from a mapped file; the
     # program's own output read back is the usual case.
     Case("output replaces the input", ["-B", "psprint.ps"], b"", rc=0,
@@ -181,7 +180,7 @@ CASES = [
     Case("standard output and error closed, full disk", ["-B", "a.ps"], None,
          deliverable=A4_DUO, shell=">&- 2>&-",
          layout={"a.ps": GOOD, "psprint_2.ps": link("/dev/full")},
-         outputs=("psprint_1.ps",)),
+         outputs=("psprint_1.ps",), gone=("psprint_2.ps",)),
 ]
 
 if hasattr(os, "geteuid") and os.geteuid() != 0:
@@ -217,6 +216,11 @@ class FaultTable(unittest.TestCase):
                         self.assertIsInstance(case.layout[name], tuple, name)
                         self.assertEqual(case.rc, 1)
                     self.assertEqual(after - before, set(case.outputs) - before)
+                    # A failed output is gone, and only on a failed run.
+                    self.assertTrue(not case.gone or case.rc == 1)
+                    for name in case.gone:
+                        self.assertFalse(os.path.lexists(os.path.join(folder, name)),
+                                         name + " is left")
                     for name in case.outputs:
                         self.assertFalse(os.path.islink(os.path.join(folder, name)))
                         with open(os.path.join(folder, name), "rb") as f:
@@ -245,12 +249,10 @@ def write_big_document(path, size):
     return pages
 
 
-def timed_run(folder, args, deliverable=A4_SOLO):
-    start = time.monotonic()
-    r = subprocess.run([executable(deliverable)] + args, cwd=folder,
-                       stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                       stderr=subprocess.PIPE, timeout=3600)
-    return time.monotonic() - start, r
+def book_run(folder, args, deliverable=A4_SOLO):
+    return subprocess.run([executable(deliverable)] + args, cwd=folder,
+                          stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, timeout=3600)
 
 
 class LargeInputs(unittest.TestCase):
@@ -260,36 +262,27 @@ class LargeInputs(unittest.TestCase):
     def tearDown(self):
         shutil.rmtree(self.folder, ignore_errors=True)
 
+    # How the time grows with the input is the benchmark's to judge
+    # (bench/run, its linearity check); here only what is written.
     def run_book(self, size):
-        """Best of two runs of action B on a document of `size` bytes."""
+        """Action B on a document of `size` bytes: every page is placed."""
         pages = write_big_document(os.path.join(self.folder, "big.ps"), size)
-        best = None
-        for _ in range(2):
-            # Past the default range end (label 30000) only with a range.
-            seconds, r = timed_run(self.folder, ["-B", "-p0-2147483647", "big.ps"])
-            self.assertEqual(r.returncode, 0, r.stderr[:400])
-            self.assertEqual(r.stderr, b"")
-            best = seconds if best is None else min(best, seconds)
+        # Past the default range end (label 30000) only with a range.
+        r = book_run(self.folder, ["-B", "-p0-2147483647", "big.ps"])
+        self.assertEqual(r.returncode, 0, r.stderr[:400])
+        self.assertEqual(r.stderr, b"")
         with open(os.path.join(self.folder, "psprint.ps"), "rb") as f:
             out = f.read()
         self.assertIsNone(complete(out))
         self.assertEqual(out.count(PAGE_BODY), pages)
-        return best
 
-    def test_growth_is_linear(self):
-        small = self.run_book(4 << 20)
-        large = self.run_book(32 << 20)
-        # Eight times the input: a linear program takes about eight times as
-        # long; quadratic growth would take sixty-four. Start-up costs only
-        # make the ratio smaller.
-        self.assertLess(large, max(small, 0.05) * 24,
-                        "%.3f s for 4 MB, %.3f s for 32 MB" % (small, large))
+    def test_large_input(self):
+        self.run_book(32 << 20)
 
     @unittest.skipUnless(os.environ.get("QS_HUGE_INPUT"),
                          "set QS_HUGE_INPUT=1 for a 1 GB input")
     def test_one_gigabyte(self):
-        seconds = self.run_book(1 << 30)
-        sys.stderr.write("1 GB input: %.1f s\n" % seconds)
+        self.run_book(1 << 30)
 
 
 class ManyInputs(unittest.TestCase):

@@ -81,13 +81,12 @@ class Run:
             else:
                 raise ValueError(a)
 
+    def order_flags(self):
+        return ["-b%d" % self.before, "-a%d" % self.after,
+                "-s%d" % (self.per_signature // 4)]
+
     def sheets(self):
-        if self.action == "F":
-            return gsutil.folder_sheets(self.count, self.before, self.after)
-        if self.action == "G":
-            return gsutil.glued_sheets(self.count, self.before, self.after)
-        return gsutil.bound_sheets(self.count, self.before, self.after,
-                            self.per_signature)
+        return qstest.page_order(self.action, self.count, self.order_flags())
 
     def expected_files(self):
         """File name -> list of expected sides; a two-up side is a pair of
@@ -95,7 +94,7 @@ class Run:
         None."""
         page = lambda i: i + 1 if 0 <= i < self.count else None
         if self.action == "C":
-            pairs = gsutil.copy_pairs(self.count, self.before, self.after)
+            pairs = qstest.page_order("C", self.count, self.order_flags())
             front = [page(a) for a, _ in pairs]
             back = [page(b) for _, b in pairs]
         else:
@@ -319,29 +318,6 @@ def impose_and_print(run):
         for folder in keep:
             shutil.rmtree(folder, ignore_errors=True)
     return result, printed
-
-
-class ExpectedOrdersTest(unittest.TestCase):
-    """The orders above reproduce the worked examples of the binding rules."""
-
-    def test_worked_examples(self):
-        self.assertEqual(gsutil.glued_sheets(10, 0, 0),
-                         [(0, 6, 7, 1), (2, 8, 9, 3), (4, 10, 11, 5)])
-        self.assertEqual(gsutil.glued_sheets(4, 0, 8),
-                         [(0, 6, 7, 1), (2, 8, 9, 3)])
-        self.assertEqual(gsutil.folder_sheets(4, 4, 0), [(0, 1, 2, 3)])
-        self.assertEqual(gsutil.bound_sheets(8, 0, 0, 20),
-                         [(3, 4, 5, 2), (1, 6, 7, 0)])
-        book = gsutil.bound_sheets(41, 4, 4, 20)
-        self.assertEqual(len(book), 13)
-        self.assertEqual(book[:4], [(3, 4, 5, 2), (1, 6, 7, 0), (-1, 8, 9, -2),
-                                    (-3, 10, 11, -4)])
-        self.assertEqual(book[4], (21, 22, 23, 20))
-        self.assertEqual(book[8], (13, 30, 31, 12))
-        self.assertEqual(book[12], (33, 46, 47, 32))
-        self.assertEqual(gsutil.bound_sheets(3, 4, 4, 20),
-                         [(1, 2, 3, 0), (-1, 4, 5, -2), (-3, 6, 7, -4)])
-        self.assertEqual(gsutil.copy_pairs(5, 0, 0), [(0, 1), (2, 3), (4, 5)])
 
 
 class PlacementTest(unittest.TestCase):

@@ -104,10 +104,7 @@ def make_documents(folder):
 
 def expected_sides(action, count, one_file):
     """File -> per side, the page numbers (None for blank) left and right."""
-    if action == "B":
-        sheets = gsutil.bound_sheets(count, 4, 4, 20)
-    else:
-        sheets = gsutil.glued_sheets(count, 0, 0)
+    sheets = qstest.page_order(action, count)
     page = lambda i: i + 1 if 0 <= i < count else None
     front = [(page(s[0]), page(s[1])) for s in sheets]
     back = [(page(s[2]), page(s[3])) for s in sheets]

@@ -1,11 +1,11 @@
-// Stands in for src/run/fatal.cc in the fuzz build.
+// Stands in for src/base/fatal.cc in the fuzz build.
 #include "exit_stub.h"
 
 #include <cstdlib>
 #include <cstdio>
 #include <string_view>
 
-#include "run/fatal.h"
+#include "base/fatal.h"
 
 namespace qs {
 

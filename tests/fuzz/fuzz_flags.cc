@@ -12,8 +12,9 @@
 
 #include "exit_stub.h"
 #include "parse_checks.h"
-#include "run/flags.h"
-#include "run/settings.h"
+#include "app/flags.h"
+#include "base/settings.h"
+#include "plan/actions.h"
 
 using qs_fuzz::fail;
 

@@ -8,8 +8,9 @@
 
 #include "exit_stub.h"
 #include "parse_checks.h"
-#include "run/pagesel.h"
-#include "run/settings.h"
+#include "base/pagesel.h"
+#include "base/settings.h"
+#include "plan/wr2upsh.h"
 #include "sps/document.h"
 
 using qs_fuzz::fail;

@@ -15,9 +15,11 @@
 #include <vector>
 
 #include "exit_stub.h"
-#include "run/quirestitch.h"
+#include "app/quirestitch.h"
+#include "plan/actions.h"
 #include "sps/document.h"
 #include "sps/input_buffer.h"
+#include "sps/output.h"
 
 using qs_fuzz::fail;
 
@@ -56,8 +58,8 @@ void check_output(const char* name, char action) {
     fail("output", std::string(name) + " has " + std::to_string(doc.page_count) +
                        " pages and says " + std::to_string(pages));
   if (!doc.trailer.present()) fail("output", std::string(name) + " has no trailer");
-  if (action != 'C' &&
-      doc.prolog.str().substr(0, 42) != "%%Creator: QuireStitch, using input from:\n")
+  if (qs::find_action(action)->writes_own_ID &&
+      doc.prolog.str().substr(0, sizeof qs::own_ID - 1) != qs::own_ID)
     fail("output", std::string(name) + " lacks the identification line");
 }
 
@@ -83,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (usable_flag(w)) args.push_back(w);
   }
   if (args.size() == 1 || args[1].size() != 2 ||
-      std::string("BCFG").find(args[1][1]) == std::string::npos)
+      qs::find_action(args[1][1]) == nullptr)
     args.insert(args.begin() + 1, "-B");
   const char action = args[1][1];
   args.push_back("in.ps");

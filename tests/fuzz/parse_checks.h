@@ -5,18 +5,18 @@
 
 #include <string>
 
-#include "run/flags.h"
-#include "run/settings.h"
+#include "app/flags.h"
+#include "base/fatal.h"
+#include "base/settings.h"
 
 namespace qs_fuzz {
 
 inline bool is_flag_message(const std::string& err, const std::string& arg,
                             const qs::BuildProfile& profile) {
   static const char* const kMessages[] = {
-      "number missing", "decimal number missing", "decimal number out of range",
-      "missing file name", "missing hyphen after first number",
-      "numbers in the range are reversed", "too many page numbers",
-      "page range in page list"};
+      qs::kNumberMissing, qs::kDecimalMissing, qs::kDecimalRange,
+      qs::kMissingFileName, qs::kMissingHyphen, qs::kReversed, qs::kTooMany,
+      qs::kRangeInList};
   const std::string head = "Error in flag `" + arg + "': ";
   if (err.compare(0, head.size(), head) == 0) {
     std::string rest = err.substr(head.size());
@@ -35,7 +35,7 @@ inline bool is_flag_message(const std::string& err, const std::string& arg,
     }
     return false;
   }
-  std::string usage = "Unknown flag\n\n";
+  std::string usage = std::string(qs::kUnknownFlag) + "\n\n";
   for (const char* line : qs::usage_lines(profile)) usage += line;
   return err == usage;
 }

@@ -1,5 +1,5 @@
 // Argument files: "@name" arguments replaced by the words of the file.
-#include "run/argfiles.h"
+#include "app/argfiles.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,6 +11,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "test_util.h"
 
 namespace qs {
 namespace {
@@ -44,19 +46,8 @@ TEST(ArgumentWords, SeparatorsAndQuotes) {
 
 class ArgumentFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/qs-argfiles-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    std::string cmd = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-  }
   std::string file(const std::string& name, const std::string& contents) {
-    std::string path = dir_ + "/" + name;
-    std::ofstream(path, std::ios::binary) << contents;
-    return path;
+    return folder_.file(name, contents);
   }
   Words expand(const Words& args) {
     std::vector<char*> argv;
@@ -64,7 +55,8 @@ class ArgumentFiles : public ::testing::Test {
     argv.push_back(nullptr);
     return expand_argument_files(static_cast<int>(args.size()), argv.data());
   }
-  std::string dir_;
+  testing_util::TempFolder folder_;
+  const std::string& dir_ = folder_.path();
 };
 
 TEST_F(ArgumentFiles, ReplacedByTheWordsOfTheFile) {

@@ -1,6 +1,6 @@
 // Flags: their effect on the run settings, the two number grammars, the
 // usage texts and the flag error messages.
-#include "run/flags.h"
+#include "app/flags.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "run/settings.h"
+#include "base/fatal.h"
+#include "base/numbers.h"
+#include "base/settings.h"
+#include "plan/actions.h"
 
 #include "test_util.h"
 
@@ -279,9 +282,9 @@ TEST(Flags, UsageLinesMatchFixtures) {
 }
 
 TEST(FlagsDeathTest, ReportUsageWithoutMessage) {
-  EXPECT_EXIT(usage_failure(kLetterSolo, nullptr), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(usage_failure(usage_lines(kLetterSolo), nullptr), ::testing::ExitedWithCode(1),
               exactly(fixture("usage-letter-solo.txt")));
-  EXPECT_EXIT(usage_failure(kA4Duo, "There are no files to process"),
+  EXPECT_EXIT(usage_failure(usage_lines(kA4Duo), kNoFiles),
               ::testing::ExitedWithCode(1),
               exactly("There are no files to process\n\n" +
                       fixture("usage-a4-duo.txt")));

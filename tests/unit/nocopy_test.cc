@@ -14,6 +14,7 @@
 #include "input/readfls.h"
 #include "sps/document.h"
 #include "sps/input_buffer.h"
+#include "test_util.h"
 
 // Bytes requested from operator new while counting is on. Replaces the global
 // operator for the whole test binary; it only counts, then uses malloc.
@@ -72,18 +73,8 @@ std::string plain_page(int) { return ""; }
 
 class TempFiles : public ::testing::Test {
  protected:
-  ~TempFiles() override {
-    for (const std::string& p : paths_) std::remove(p.c_str());
-  }
   std::string write(const std::string& bytes) {
-    char path[] = "/tmp/qs-nocopy-XXXXXX";
-    int fd = mkstemp(path);
-    EXPECT_GE(fd, 0);
-    EXPECT_EQ(::write(fd, bytes.data(), bytes.size()),
-              static_cast<ssize_t>(bytes.size()));
-    close(fd);
-    paths_.push_back(path);
-    return path;
+    return folder_.file("in" + std::to_string(++files_) + ".ps", bytes);
   }
   InputRef map(const std::string& path) {
     int fd = open(path.c_str(), O_RDONLY);
@@ -94,7 +85,8 @@ class TempFiles : public ::testing::Test {
   }
 
  private:
-  std::vector<std::string> paths_;
+  testing_util::TempFolder folder_;
+  int files_ = 0;
 };
 
 // The text lies wholly inside the input's bytes, unchanged.
@@ -187,7 +179,8 @@ TEST_F(NoCopy, TheMergedDocumentKeepsTheViewsOfEveryInput) {
   ::testing::internal::CaptureStdout();
   {
     CountAllocations count;
-    read_SPS_files({first, second}, document, &code);
+    RunState state;
+  read_SPS_files({first, second}, document, &code, state);
     allocated = count.bytes();
   }
   ::testing::internal::GetCapturedStdout();
@@ -220,7 +213,8 @@ TEST_F(NoCopy, APatchCopiesOnlyThePagesItChanges) {
   SPS_doc document;
   const char* code = nullptr;
   ::testing::internal::CaptureStdout();
-  read_SPS_files({path}, document, &code);
+  RunState state;
+  read_SPS_files({path}, document, &code, state);
   std::string said = ::testing::internal::GetCapturedStdout();
   ASSERT_NE(said.find("Windows 3.11 PSCRIPT"), std::string::npos) << said;
   ASSERT_EQ(document.page_count, kPages);

@@ -1,5 +1,5 @@
 // The base name of the program's path: where its last separator is.
-#include "run/outfiles.h"
+#include "app/outfiles.h"
 
 #include <gtest/gtest.h>
 

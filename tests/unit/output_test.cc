@@ -5,42 +5,28 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <memory>
 #include <string>
-#include <unistd.h>
 
+#include "base/fatal.h"
+#include "sps/byte_sink.h"
 #include "sps/document.h"
 
 namespace qs {
 namespace {
 
-constexpr const char kOwnID[] = "%%Creator: QuireStitch, using input from:\n";
-constexpr const char kWriteError[] =
-    ">>>> write error while writing PostScript <<<<\n";
-
-// A file in the temporary folder, removed at the end of the test.
-class TempFile {
+// A stream over a memory sink; contents() is what it holds once closed.
+class Captured {
  public:
-  TempFile() {
-    char name[] = "/tmp/qs-output-XXXXXX";
-    int fd = mkstemp(name);
-    EXPECT_GE(fd, 0);
-    close(fd);
-    path_ = name;
+  Captured() { out.open(std::make_unique<MemorySink>(bytes_)); }
+  const std::string& contents() {
+    out.close();
+    return bytes_;
   }
-  ~TempFile() { std::remove(path_.c_str()); }
-  std::FILE* open() const { return std::fopen(path_.c_str(), "w"); }
-  std::string contents() const {
-    std::ifstream in(path_, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  SPS_out out;
 
  private:
-  std::string path_;
+  std::string bytes_;
 };
 
 SPS_page page(std::int32_t number, const char* text) {
@@ -62,23 +48,22 @@ SPS_doc doc_of(const char* first_line, const char* prolog, const char* setup,
 }
 
 TEST(Output, FileLayout) {
-  TempFile f;
+  Captured f;
   SPS_doc doc = doc_of("%!PS-Adobe-3.0\n",
                        "%%Creator: dvips\n%%Pages: 3\n%%EndComments\n/a 1 def\n",
                        "%%BeginSetup\n/b 2 def\n%%EndSetup\n", "%%EOF\n");
-  SPS_out out;
-  open_SPS(f.open(), out);
-  put_prolog(out, doc, kOwnID);
+  SPS_out& out = f.out;
+  put_prolog(out, doc, own_ID);
   put_page_header(out, 17);
   put_PStext(out, "(side one) show showpage\n");
   put_page(out, page(-2, "(%d %s) show showpage\n"));
   put_page(out, page(9, nullptr));
   put_blank_page(out);
   put_trailer(out, doc);
-  EXPECT_EQ(out.pages_written, 4);
+  EXPECT_EQ(out.pages_written(), 4);
   close_SPS(out);
-  EXPECT_EQ(out.write_errors, 0);
-  EXPECT_EQ(out.file, nullptr);
+  EXPECT_EQ(out.write_errors(), 0);
+  EXPECT_FALSE(out.is_open());
   EXPECT_EQ(f.contents(),
             "%!PS-Adobe-3.0\n"
             "%%Creator: QuireStitch, using input from:\n"
@@ -95,10 +80,9 @@ TEST(Output, FileLayout) {
 }
 
 TEST(Output, AbsentPiecesWriteNothing) {
-  TempFile f;
+  Captured f;
   SPS_doc doc;  // no first line, prolog, setup or trailer
-  SPS_out out;
-  open_SPS(f.open(), out);
+  SPS_out& out = f.out;
   put_prolog(out, doc, nullptr);
   put_trailer(out, doc);
   close_SPS(out);
@@ -107,10 +91,9 @@ TEST(Output, AbsentPiecesWriteNothing) {
 
 TEST(Output, EmptyTextsAreNotLineEnds) {
   // Present but empty texts write nothing and leave the line state alone.
-  TempFile f;
+  Captured f;
   SPS_doc doc = doc_of("%!PS\n", "", "", "");
-  SPS_out out;
-  open_SPS(f.open(), out);
+  SPS_out& out = f.out;
   put_prolog(out, doc, nullptr);
   put_page(out, page(1, ""));
   put_trailer(out, doc);
@@ -120,11 +103,10 @@ TEST(Output, EmptyTextsAreNotLineEnds) {
 }
 
 TEST(Output, OwnLinesStartALine) {
-  TempFile f;
+  Captured f;
   SPS_doc doc = doc_of("%!PS", "/a 1 def", "/b 2 def", "%%EOF");
-  SPS_out out;
-  open_SPS(f.open(), out);
-  put_prolog(out, doc, kOwnID);
+  SPS_out& out = f.out;
+  put_prolog(out, doc, own_ID);
   put_page(out, page(1, "showpage"));
   put_page_header(out, 2);
   put_PStext(out, "showpage\n");
@@ -146,10 +128,9 @@ TEST(Output, OwnLinesStartALine) {
 }
 
 TEST(Output, OwnLineAfterTextWithoutLFAndNoIdentification) {
-  TempFile f;
+  Captured f;
   SPS_doc doc = doc_of("%!PS", nullptr, nullptr, nullptr);
-  SPS_out out;
-  open_SPS(f.open(), out);
+  SPS_out& out = f.out;
   put_prolog(out, doc, nullptr);
   put_trailer(out, doc);
   close_SPS(out);
@@ -157,11 +138,10 @@ TEST(Output, OwnLineAfterTextWithoutLFAndNoIdentification) {
 }
 
 TEST(Output, OrdinalsPerStream) {
-  TempFile f1, f2;
+  Captured f1, f2;
   SPS_doc doc = doc_of("%!PS\n", nullptr, nullptr, nullptr);
-  SPS_out a, b;
-  open_SPS(f1.open(), a);
-  open_SPS(f2.open(), b);
+  SPS_out& a = f1.out;
+  SPS_out& b = f2.out;
   for (int i = 0; i < 3; ++i) {
     put_page_header(a, i + 1);
     put_PStext(a, "showpage\n");
@@ -173,8 +153,8 @@ TEST(Output, OrdinalsPerStream) {
   put_trailer(b, doc);
   close_SPS(a);
   close_SPS(b);
-  EXPECT_EQ(a.pages_written, 4);
-  EXPECT_EQ(b.pages_written, 3);
+  EXPECT_EQ(a.pages_written(), 4);
+  EXPECT_EQ(b.pages_written(), 3);
   std::string one = f1.contents();
   std::string two = f2.contents();
   EXPECT_NE(one.find("%%Page: 4 4\n%%Trailer\n%%Pages: 4\n"), std::string::npos);
@@ -192,15 +172,15 @@ TEST(Output, WriteErrorAtCloseOnFullDisk) {
   testing::internal::CaptureStderr();
   put_PStext(out, "%!PS\n");
   put_page_header(out, 1);
-  int before_close = out.write_errors;
+  int before_close = out.write_errors();
   close_SPS(out);
   std::string err = testing::internal::GetCapturedStderr();
   // Small writes sit in the buffer; the disk is found full when it goes out.
   EXPECT_EQ(before_close, 0);
-  EXPECT_GT(out.write_errors, 0);
+  EXPECT_GT(out.write_errors(), 0);
   EXPECT_EQ(err, kWriteError);
-  EXPECT_EQ(out.file, nullptr);
-  EXPECT_EQ(out.pages_written, 1);
+  EXPECT_FALSE(out.is_open());
+  EXPECT_EQ(out.pages_written(), 1);
 }
 
 TEST(Output, WriteErrorWhileWriting) {
@@ -211,26 +191,27 @@ TEST(Output, WriteErrorWhileWriting) {
   testing::internal::CaptureStderr();
   std::string big(3 << 20, 'x');
   put_PStext(out, big);
-  int while_writing = out.write_errors;
+  int while_writing = out.write_errors();
   close_SPS(out);
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_GE(while_writing, 1);
-  EXPECT_GE(out.write_errors, while_writing);
+  EXPECT_GE(out.write_errors(), while_writing);
   // One message per failed write, nothing else.
   std::string expected;
-  for (int i = 0; i < out.write_errors; ++i) expected += kWriteError;
+  for (int i = 0; i < out.write_errors(); ++i) expected += kWriteError;
   EXPECT_EQ(err, expected);
 }
 
 TEST(Output, DestroyedStreamIsClosedAndFlushed) {
-  TempFile f;
+  std::string bytes;
   {
     SPS_out out;
-    open_SPS(f.open(), out);
+    out.open(std::make_unique<MemorySink>(bytes));
     put_PStext(out, "%!PS\n");
     put_page_header(out, 3);
+    EXPECT_EQ(bytes, "");  // gathered, not yet written
   }
-  EXPECT_EQ(f.contents(), "%!PS\n%%Page: 3 1\n");
+  EXPECT_EQ(bytes, "%!PS\n%%Page: 3 1\n");
 }
 
 }  // namespace

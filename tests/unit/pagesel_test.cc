@@ -1,14 +1,15 @@
 // Page selection: the -p range and list forms, their accumulation over
 // several flags, their messages, and the three predicates.
-#include "run/pagesel.h"
+#include "base/pagesel.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "run/flags.h"
-#include "run/settings.h"
+#include "app/flags.h"
+#include "base/settings.h"
+#include "plan/wr2upsh.h"
 #include "sps/document.h"
 
 #include "test_util.h"

@@ -9,44 +9,65 @@
 #include <utility>
 #include <vector>
 
+#include "plan/actions.h"
+#include "plan/sheet_writer.h"
 #include "plan/wr2upsh.h"
 #include "plan/wrbound.h"
 #include "plan/wrcopy.h"
 #include "plan/wrstack.h"
-#include "run/pagesel.h"
-#include "run/settings.h"
+#include "base/pagesel.h"
+#include "base/settings.h"
 #include "sps/document.h"
+
+#include "page_order.h"
 
 namespace qs {
 namespace {
 
 constexpr std::int32_t kMaxCount = std::numeric_limits<std::int32_t>::max();
 
-using Sheets = std::vector<Sheet>;
-using Pairs = std::vector<std::pair<std::int64_t, std::int64_t>>;
+using oracle::Book;
+using oracle::doc_of;
+using oracle::Pairs;
+using oracle::plain_bound_book;
+using oracle::plain_copy;
+using oracle::plain_stack;
+using oracle::Sheets;
 
-class Recorder : public PlanContext {
+// A sheet writer that records: a front side starts a sheet (or a pair), the
+// back side completes it. Every sheet must be written front, then back.
+class RecordingWriter : public SheetWriter {
  public:
-  Recorder(const RunSettings& s, const SPS_doc& d)
-      : PlanContext(s, d, nullptr, nullptr, "/showpage {} def\n") {}
-  void put_sheet(const Sheet& sheet) override { sheets.push_back(sheet); }
-  void put_pair(std::int64_t f, std::int64_t b) override { pairs.push_back({f, b}); }
+  void put_side(Stream stream, std::int64_t left, std::int64_t right) override {
+    if (stream == Stream::kFront) {
+      sheets.push_back({left, right, kNone, kNone});
+    } else {
+      ASSERT_FALSE(sheets.empty());
+      ASSERT_EQ(sheets.back()[2], kNone) << "a back side without its front";
+      sheets.back()[2] = left;
+      sheets.back()[3] = right;
+    }
+  }
+  void put_copied_page(Stream stream, std::int64_t index) override {
+    if (stream == Stream::kFront) {
+      pairs.push_back({index, kNone});
+    } else {
+      ASSERT_FALSE(pairs.empty());
+      ASSERT_EQ(pairs.back().second, kNone) << "a back page without its front";
+      pairs.back().second = index;
+    }
+  }
+  static constexpr std::int64_t kNone = std::numeric_limits<std::int64_t>::min();
   Sheets sheets;
   Pairs pairs;
 };
 
-// Pages labelled 1 to count unless labels are given.
-SPS_doc doc_of(std::int32_t count, std::vector<std::int32_t> labels = {}) {
-  SPS_doc d;
-  for (std::int32_t i = 0; i < count; ++i) {
-    SPS_page p;
-    p.log_page_number = labels.empty() ? i + 1 : labels[static_cast<std::size_t>(i)];
-    p.text = Text::owning("(page " + std::to_string(i + 1) + ") show showpage\n");
-    d.pages.push_back(std::move(p));
-  }
-  d.page_count = count;
-  return d;
-}
+// The planning context of a run with a recording writer.
+struct Recorder {
+  Recorder(const RunSettings& s, const SPS_doc& d) : context{s, d, writer} {}
+  RecordingWriter writer;
+  PlanContext context;
+};
 
 RunSettings settings_of(char action) {
   RunSettings s;
@@ -66,100 +87,26 @@ void select_list(RunSettings& s, std::initializer_list<std::int32_t> pages) {
         s.selection.next_free_singleton++)] = p;
 }
 
-struct Book {
-  std::int64_t sheets_written;
-  std::int64_t signatures;
-  Sheets sheets;
-};
-
 Book bound_book(const RunSettings& s, const SPS_doc& d) {
   Recorder r(s, d);
   std::int64_t signatures = 0;
-  std::int64_t written = write_bound_book(r, signatures);
-  EXPECT_EQ(written, static_cast<std::int64_t>(r.sheets.size()));
-  return {written, signatures, r.sheets};
+  std::int64_t written = write_bound_book(r.context, signatures);
+  EXPECT_EQ(written, static_cast<std::int64_t>(r.writer.sheets.size()));
+  return {written, signatures, r.writer.sheets};
 }
 
 std::pair<std::int64_t, Sheets> stack(const RunSettings& s, const SPS_doc& d) {
   Recorder r(s, d);
-  std::int64_t written = write_stack(r);
-  EXPECT_EQ(written, static_cast<std::int64_t>(r.sheets.size()));
-  return {written, r.sheets};
+  std::int64_t written = write_stack(r.context);
+  EXPECT_EQ(written, static_cast<std::int64_t>(r.writer.sheets.size()));
+  return {written, r.writer.sheets};
 }
 
 std::pair<std::int64_t, Pairs> copy(const RunSettings& s, const SPS_doc& d) {
   Recorder r(s, d);
-  std::int64_t written = write_copy(r);
-  EXPECT_EQ(written, static_cast<std::int64_t>(r.pairs.size()));
-  return {written, r.pairs};
-}
-
-// ---------------------------------------------------------------------------
-// The loops written out one position at a time, without any shortcut: every
-// sheet of the stack, every signature and every sheet of a signature is
-// visited and tested. The planners must agree with them exactly.
-
-int requested(const RunSettings& s, const SPS_doc& d, std::int64_t i) {
-  return singleton_list_requested(s.selection)
-             ? index_in_singleton_list(s.selection, d, i)
-             : index_in_requested_range(s.selection, d, i);
-}
-
-std::int64_t total_of(const RunSettings& s, const SPS_doc& d) {
-  return std::int64_t{s.empty_pages_before} + d.page_count + s.empty_pages_after;
-}
-
-Sheets plain_stack(const RunSettings& s, const SPS_doc& d) {
-  const std::int64_t n = (total_of(s, d) + 3) / 4;
-  Sheets out;
-  for (std::int64_t i = 0; i < n; ++i) {
-    Sheet sh = s.progtype == 'F' ? Sheet{4 * i, 4 * i + 1, 4 * i + 2, 4 * i + 3}
-                                 : Sheet{2 * i, 2 * n + 2 * i, 2 * n + 2 * i + 1, 2 * i + 1};
-    for (std::int64_t x : sh)
-      if (requested(s, d, x)) {
-        out.push_back(sh);
-        break;
-      }
-  }
-  return out;
-}
-
-Book plain_bound_book(const RunSettings& s, const SPS_doc& d) {
-  const std::int64_t t = total_of(s, d);
-  const std::int64_t n = (t + 3) / 4;
-  const std::int64_t p = s.npages_in_signature;
-  const std::int64_t sigs = p != 0 ? (p + t - 1) / p : 1;
-  const bool list = singleton_list_requested(s.selection);
-  Book book{0, 0, {}};
-  std::int64_t first = -std::int64_t{s.empty_pages_before};
-  for (std::int64_t k = 1; k <= sigs; ++k) {
-    const std::int64_t size =
-        4 * ((2 * n * k + sigs) / (2 * sigs) - (2 * n * (k - 1) + sigs) / (2 * sigs));
-    bool passed = list;
-    for (std::int64_t i = first; !passed && i < first + size; ++i)
-      passed = index_in_requested_range(s.selection, d, i);
-    if (passed) {
-      ++book.signatures;
-      const std::int64_t m = first + size / 2;
-      for (std::int64_t j = 0; j < size / 4; ++j) {
-        Sheet sh{m - 1 - 2 * j, m + 2 * j, m + 1 + 2 * j, m - 2 - 2 * j};
-        bool write = !list;
-        for (std::int64_t x : sh) write = write || index_in_singleton_list(s.selection, d, x);
-        if (write) book.sheets.push_back(sh);
-      }
-    }
-    first += size;
-  }
-  book.sheets_written = static_cast<std::int64_t>(book.sheets.size());
-  return book;
-}
-
-Pairs plain_copy(const RunSettings& s, const SPS_doc& d) {
-  Pairs out;
-  for (std::int64_t i = 0; i < (total_of(s, d) + 1) / 2; ++i)
-    if (requested(s, d, 2 * i) || requested(s, d, 2 * i + 1))
-      out.push_back({2 * i, 2 * i + 1});
-  return out;
+  std::int64_t written = write_copy(r.context);
+  EXPECT_EQ(written, static_cast<std::int64_t>(r.writer.pairs.size()));
+  return {written, r.writer.pairs};
 }
 
 // ---------------------------------------------------------------------------
@@ -190,6 +137,7 @@ TEST(StackedBooks, WorkedExamples) {
     auto [written, sheets] = stack(s, d);
     EXPECT_EQ(written, c.result) << c.action << " " << c.pages;
     EXPECT_EQ(sheets, c.sheets) << c.action << " " << c.pages;
+    EXPECT_EQ(plain_stack(s, d), c.sheets) << "oracle " << c.action << " " << c.pages;
   }
 }
 
@@ -254,6 +202,7 @@ TEST(BoundBook, WorkedExamples) {
   SPS_doc d41 = doc_of(41);
   b = bound_book(settings_of('B'), d41);
   EXPECT_EQ(b.sheets, all41);
+  EXPECT_EQ(plain_bound_book(settings_of('B'), d41).sheets, all41);
   EXPECT_EQ(b.sheets_written, 13);
   EXPECT_EQ(b.signatures, 3);
 
@@ -328,7 +277,7 @@ TEST(BoundBookDeathTest, SignatureSizeGuard) {
   RunSettings s = settings_of('B');
   SPS_doc d = doc_of(4);
   Recorder r(s, d);
-  EXPECT_EXIT(write_signature(r, 0, 6), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(write_signature(r.context, 0, 6), ::testing::ExitedWithCode(1),
               "^>>>> PROGRAM ERROR: signature size not multiple of 4\n$");
 }
 
@@ -336,6 +285,7 @@ TEST(CopyAction, Pairs) {
   SPS_doc d5 = doc_of(5);
   RunSettings s = settings_of('C');
   EXPECT_EQ(copy(s, d5), (std::pair<std::int64_t, Pairs>{3, {{0, 1}, {2, 3}, {4, 5}}}));
+  EXPECT_EQ(plain_copy(s, d5), (Pairs{{0, 1}, {2, 3}, {4, 5}}));
   // Blank pages before or after change nothing.
   s.empty_pages_before = 7;
   s.empty_pages_after = 9;

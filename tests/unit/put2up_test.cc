@@ -4,15 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
-#include <unistd.h>
 
 #include "sps/output.h"
+#include "test_util.h"
 
 namespace qs {
 namespace {
@@ -44,23 +40,14 @@ struct Side {
 // The bytes that the sides write, in turn, into one fresh stream.
 std::string sides_of(const sheet_measurements& m, const char* code,
                      const std::vector<Side>& sides) {
-  char name[] = "/tmp/qs-put2up-XXXXXX";
-  int fd = mkstemp(name);
-  EXPECT_GE(fd, 0);
-  close(fd);
-  SPS_out out;
-  open_SPS(std::fopen(name, "w"), out);
-  for (const Side& s : sides)
-    put_2up(out, code, m, *s.left, s.left_upside_down, *s.right,
-            s.right_upside_down);
-  EXPECT_EQ(out.pages_written, static_cast<std::int64_t>(sides.size()));
-  close_SPS(out);
-  EXPECT_EQ(out.write_errors, 0);
-  std::ifstream in(name, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  std::remove(name);
-  return bytes.str();
+  const SideLines lines = side_lines(code, m);
+  return testing_util::written_by([&](SPS_out& out) {
+    for (const Side& s : sides)
+      put_2up(out, lines, *s.left, s.left_upside_down, *s.right,
+              s.right_upside_down);
+    EXPECT_EQ(out.pages_written(), static_cast<std::int64_t>(sides.size()));
+    EXPECT_EQ(out.write_errors(), 0);
+  });
 }
 
 std::string side_of(const sheet_measurements& m, const Text& left,

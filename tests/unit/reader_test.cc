@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "sps/input_buffer.h"
+#include "test_util.h"
 
 namespace qs {
 namespace {
@@ -196,12 +197,10 @@ TEST(LineReader, LongLinesWhole) {
 // descriptor that was read from is read on from where it stands.
 TEST(InputBuffer, FilesPipesAndOffsets) {
   std::string contents = "%!PS\n" + std::string(3 << 20, 'z') + "\n";
-  char path[] = "/tmp/qs-input-XXXXXX";
-  int fd = mkstemp(path);
+  testing_util::TempFolder folder;
+  const std::string path = folder.file("in.ps", contents);
+  int fd = open(path.c_str(), O_RDONLY);
   ASSERT_GE(fd, 0);
-  ASSERT_EQ(write(fd, contents.data(), contents.size()),
-            static_cast<ssize_t>(contents.size()));
-  ASSERT_EQ(lseek(fd, 0, SEEK_SET), 0);
   InputRef mapped = InputBuffer::from_fd(fd);
   EXPECT_TRUE(mapped->mapped());
   EXPECT_EQ(mapped->bytes(), contents);
@@ -230,11 +229,10 @@ TEST(InputBuffer, FilesPipesAndOffsets) {
   EXPECT_EQ(piped->bytes(), contents);
 
   // An empty file and a folder give no bytes.
-  ASSERT_EQ(truncate(path, 0), 0);
-  fd = open(path, O_RDONLY);
+  ASSERT_EQ(truncate(path.c_str(), 0), 0);
+  fd = open(path.c_str(), O_RDONLY);
   EXPECT_EQ(InputBuffer::from_fd(fd)->bytes(), "");
   close(fd);
-  unlink(path);
   fd = open("/tmp", O_RDONLY);
   EXPECT_EQ(InputBuffer::from_fd(fd)->bytes(), "");
   close(fd);

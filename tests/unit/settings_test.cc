@@ -1,12 +1,13 @@
 // The run settings: values at start, action defaults, build defaults, and the
 // choice of the action.
-#include "run/settings.h"
+#include "base/settings.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "run/quirestitch.h"
+#include "app/quirestitch.h"
+#include "plan/actions.h"
 
 #include "test_util.h"
 

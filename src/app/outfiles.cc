@@ -1,4 +1,4 @@
-#include "run/outfiles.h"
+#include "app/outfiles.h"
 
 #include <sys/stat.h>
 
@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "run/fatal.h"
+#include "base/fatal.h"
+#include "plan/actions.h"
+#include "sps/input_buffer.h"
 
 namespace qs {
 
@@ -22,34 +24,31 @@ void open_named_ps_out(const std::string& base, const char* suffix,
   if (stat(np.path.c_str(), &st) == 0 &&
       InputBuffer::maps_file(st.st_dev, st.st_ino) &&
       std::remove(np.path.c_str()) != 0)
-    fatal("Error: cannot create output file `" + np.path + "'\n");
+    fatal_with(kCannotCreateOutput, {np.path});
   std::FILE* f = std::fopen(np.path.c_str(), "w");
   if (f == nullptr)
-    fatal("Error: cannot create output file `" + np.path + "'\n");
+    fatal_with(kCannotCreateOutput, {np.path});
   open_SPS(f, np.out);
 }
 
 void close_named_ps_out(named_ps_out& np) {
   close_SPS(np.out);
-  if (np.out.write_errors != 0) {
+  if (np.out.write_errors() != 0) {
     std::remove(np.path.c_str());
-    fatal("Error: write error on `" + np.path + "'; file removed\n");
+    fatal_with(kWriteErrorRemoved, {np.path});
   }
 }
 
 void write_header(SPS_out& out, const SPS_doc& doc, char progtype) {
-  put_prolog(out, doc, progtype == 'C' ? nullptr : own_ID);
+  put_prolog(out, doc, find_action(progtype)->writes_own_ID ? own_ID : nullptr);
 }
 
 void report_about_files(char progtype, const named_ps_out& np_front,
                         const named_ps_out& np_back, bool one_stream,
                         bool list_requested, std::int64_t sheets,
                         std::int64_t signatures) {
-  const char* name = progtype == 'B'   ? "`Quirestitch'"
-                     : progtype == 'C' ? "`Pagerelay'"
-                     : progtype == 'F' ? "`Crimpleaf'"
-                                       : "`Spinepaste'";
-  std::printf("%s produced", name);
+  const Action& action = *find_action(progtype);
+  std::printf("`%s' produced", action.report_name);
   if (one_stream)
     std::printf(" one file, `%s'", np_front.path.c_str());
   else
@@ -66,7 +65,7 @@ void report_about_files(char progtype, const named_ps_out& np_front,
     else
       std::printf(" %" PRId64 " separate sheets of paper", sheets);
   } else {
-    if (progtype == 'B')
+    if (action.counts_signatures)
       std::printf(" %" PRId64 " signature%s, requiring", signatures,
                   signatures == 1 ? "" : "s");
     std::printf(" %" PRId64 " sheet%s of paper", sheets, sheets == 1 ? "" : "s");

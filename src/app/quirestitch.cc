@@ -1,19 +1,18 @@
-#include "run/quirestitch.h"
+#include "app/quirestitch.h"
 
 #include <cstdio>
-#include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "app/argfiles.h"
+#include "app/flags.h"
+#include "app/outfiles.h"
+#include "base/fatal.h"
+#include "base/pagesel.h"
 #include "input/readfls.h"
-#include "plan/wrbound.h"
-#include "plan/wrcopy.h"
-#include "plan/wrstack.h"
-#include "run/argfiles.h"
-#include "run/fatal.h"
-#include "run/flags.h"
-#include "run/outfiles.h"
-#include "run/pagesel.h"
+#include "plan/actions.h"
+#include "plan/ps_sheet_writer.h"
 #include "sps/document.h"
 #include "sps/output.h"
 
@@ -24,12 +23,12 @@ namespace {
 bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
 bool is_lower(char c) { return c >= 'a' && c <= 'z'; }
 
-int run_checked(int argc, char** argv, const BuildProfile& profile) {
-  std::vector<std::string> args = expand_argument_files(argc, argv);
+// Steps 1 to 3: the arguments expanded, the action, the defaults and the
+// flags. Returns the index of the first input in `args`.
+std::size_t settle_settings(const std::vector<std::string>& args,
+                            const BuildProfile& profile, RunSettings& s) {
   const char* argv0 = args.empty() ? "" : args[0].c_str();
   const char* progname = argv0 + path_length(argv0);
-
-  RunSettings s = initial_settings(profile);
   std::size_t next = 1;
   bool consumed = false;
   s.progtype = select_action(
@@ -37,18 +36,26 @@ int run_checked(int argc, char** argv, const BuildProfile& profile) {
   if (consumed) ++next;
   // Where no action flag stands first, "--help" and "--version" may.
   else if (args.size() > 1) do_help_or_version(profile, args[1].c_str());
-  if (!apply_action_defaults(s))
-    usage_failure(profile, "Action indicator is not B, C, G or F");
+  if (!apply_action_defaults(s)) usage_failure(usage_lines(profile), kBadAction);
   apply_build_defaults(s, profile);
 
   while (next < args.size() && args[next].size() >= 2 && args[next][0] == '-')
     do_one_flag(s, profile, args[next++].c_str());
-  if (next >= args.size()) usage_failure(profile, "There are no files to process");
+  if (next >= args.size()) usage_failure(usage_lines(profile), kNoFiles);
+  return next;
+}
 
+int run_checked(int argc, char** argv, const BuildProfile& profile) {
+  std::vector<std::string> args = expand_argument_files(argc, argv);
+  RunSettings s = initial_settings(profile);
+  const std::size_t first_input = settle_settings(args, profile, s);
+  const Action& action = *find_action(s.progtype);
+
+  RunState state;
   SPS_doc document;
   const char* doc_no_showpage_code = "";
-  read_SPS_files(std::vector<std::string>(args.begin() + next, args.end()),
-                 document, &doc_no_showpage_code);
+  read_SPS_files(std::vector<std::string>(args.begin() + first_input, args.end()),
+                 document, &doc_no_showpage_code, state);
 
   const bool one_file = s.d_flag != 0;
   named_ps_out np_front;
@@ -61,14 +68,10 @@ int run_checked(int argc, char** argv, const BuildProfile& profile) {
   write_header(*front, document, s.progtype);
   if (back != front) write_header(*back, document, s.progtype);
 
-  PlanContext context(s, document, front, back, doc_no_showpage_code);
-  std::int64_t sheets = 0;
+  PsSheetWriter writer(s, document, *front, *back, doc_no_showpage_code);
+  PlanContext context{s, document, writer};
   std::int64_t signatures = 0;
-  switch (s.progtype) {
-    case 'B': sheets = write_bound_book(context, signatures); break;
-    case 'C': sheets = write_copy(context); break;
-    default: sheets = write_stack(context); break;
-  }
+  const std::int64_t sheets = action.plan(context, signatures);
 
   put_trailer(*front, document);
   if (back != front) put_trailer(*back, document);
@@ -100,9 +103,9 @@ char select_action(const char* progname, const char* first_arg, bool& consumed) 
 int run(int argc, char** argv, const BuildProfile& profile) {
   try {
     return run_checked(argc, argv, profile);
-  } catch (const std::exception&) {
+  } catch (const std::bad_alloc&) {
     // Allocation failures outside the reader and the merge.
-    fatal("Error: out of memory\n");
+    fatal(kRunOutOfMemory);
   }
 }
 

@@ -1,4 +1,4 @@
-#include "run/settings.h"
+#include "base/settings.h"
 
 #include <cmath>
 
@@ -18,24 +18,6 @@ RunSettings initial_settings(const BuildProfile& profile) {
   RunSettings s;
   s.d_flag = profile.one_file ? 1 : 0;
   return s;
-}
-
-int apply_action_defaults(RunSettings& s) {
-  switch (s.progtype) {
-    case 'B':
-      s.empty_pages_before = 4;
-      s.empty_pages_after = 4;
-      s.npages_in_signature = 20;
-      return 1;
-    case 'C':
-    case 'F':
-    case 'G':
-      s.empty_pages_before = 0;
-      s.empty_pages_after = 0;
-      return 1;
-    default:
-      return 0;
-  }
 }
 
 void apply_build_defaults(RunSettings& s, const BuildProfile& profile) {

@@ -1,9 +1,9 @@
 // The program's entry: action selection, defaults, flags, and the run from
 // the inputs to the closing report.
-#ifndef QS_RUN_QUIRESTITCH_H
-#define QS_RUN_QUIRESTITCH_H
+#ifndef QS_APP_QUIRESTITCH_H
+#define QS_APP_QUIRESTITCH_H
 
-#include "run/settings.h"
+#include "base/settings.h"
 
 namespace qs {
 

@@ -1,15 +1,12 @@
-#include "run/flags.h"
+#include "app/flags.h"
 
-#include <cerrno>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <string>
 
-#include "run/fatal.h"
-#include "run/pagesel.h"
+#include "base/fatal.h"
+#include "base/numbers.h"
+#include "base/pagesel.h"
 
 #ifndef QS_VERSION
 #error "QS_VERSION must be defined"
@@ -19,69 +16,11 @@ namespace qs {
 
 namespace {
 
-constexpr const char kNumberMissing[] = "number missing";
-constexpr const char kDecimalMissing[] = "decimal number missing";
-constexpr const char kDecimalRange[] = "decimal number out of range";
-constexpr const char kMissingFileName[] = "missing file name";
-constexpr const char kUnknownFlag[] = "Unknown flag";
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// Length of the longest decimal floating-point prefix, 0 when it has no digit.
-std::size_t decimal_prefix(const char* t) {
-  std::size_t i = 0;
-  if (t[i] == '+' || t[i] == '-') ++i;
-  std::size_t digits = 0;
-  while (is_digit(t[i])) ++i, ++digits;
-  if (t[i] == '.') {
-    ++i;
-    while (is_digit(t[i])) ++i, ++digits;
-  }
-  if (digits == 0) return 0;
-  if (t[i] == 'e' || t[i] == 'E') {
-    std::size_t j = i + 1;
-    if (t[j] == '+' || t[j] == '-') ++j;
-    if (is_digit(t[j])) {
-      while (is_digit(t[j])) ++j;
-      i = j;
-    }
-  }
-  return i;
-}
-
 double length_in_inches(double value, const BuildProfile& profile) {
   return profile.millimetres ? value * kInchesPerMillimetre : value;
 }
 
 }  // namespace
-
-const char* skip_number(const char* text) {
-  while (is_digit(*text)) ++text;
-  return text;
-}
-
-std::int32_t checked_atoi(const char* value, const char* arg) {
-  if (!is_digit(*value)) option_failure(kNumberMissing, arg);
-  std::int64_t n = 0;
-  constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
-  for (const char* p = value; is_digit(*p); ++p) {
-    n = n * 10 + (*p - '0');
-    if (n > kMax) return static_cast<std::int32_t>(kMax);
-  }
-  return static_cast<std::int32_t>(n);
-}
-
-double checked_atod(const char* value, const char* arg) {
-  char c = *value;
-  if (!(is_digit(c) || c == '+' || c == '-' || c == '.'))
-    option_failure(kDecimalMissing, arg);
-  std::size_t n = decimal_prefix(value);
-  if (n == 0) return 0.0;
-  std::string prefix(value, n);
-  double d = std::strtod(prefix.c_str(), nullptr);
-  if (std::isinf(d)) option_failure(kDecimalRange, arg);
-  return d;
-}
 
 void do_help_or_version(const BuildProfile& profile, const char* arg) {
   if (std::strcmp(arg, "--help") == 0) {
@@ -124,7 +63,7 @@ void do_one_flag(RunSettings& s, const BuildProfile& profile, const char* arg) {
       break;
     case 'p': set_page_range(s.selection, value, arg); break;
     case '-': do_help_or_version(profile, arg); [[fallthrough]];
-    default: usage_failure(profile, kUnknownFlag);
+    default: usage_failure(usage_lines(profile), kUnknownFlag);
   }
 }
 
@@ -171,33 +110,6 @@ std::vector<const char*> usage_lines(const BuildProfile& p) {
     u.push_back("First print `psprint_1.ps', then `psprint_2.ps' on the other side of the paper.\n");
   }
   return u;
-}
-
-void report_usage(const BuildProfile& profile, const char* message) {
-  std::fflush(stdout);
-  if (message != nullptr) std::fprintf(stderr, "%s\n\n", message);
-  for (const char* line : usage_lines(profile)) std::fprintf(stderr, "%s", line);
-}
-
-void usage_failure(const BuildProfile& profile, const char* message) {
-  report_usage(profile, message);
-  exit_failure();
-}
-
-void report_option_error(const char* message, const char* arg) {
-  std::fflush(stdout);
-  std::fprintf(stderr, "Error in flag `%s': %s\n", arg, message);
-}
-
-void report_garbage(const char* rest, const char* arg) {
-  std::fflush(stdout);
-  std::fprintf(stderr, "Error in flag `%s': the part `%s' cannot be recognized\n",
-               arg, rest);
-}
-
-void option_failure(const char* message, const char* arg) {
-  report_option_error(message, arg);
-  exit_failure();
 }
 
 }  // namespace qs

@@ -1,4 +1,6 @@
-#include "run/fatal.h"
+// The two ways the process ends on an error. The fuzz build replaces this
+// file with one that throws instead, so that one process takes many runs.
+#include "base/fatal.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "run/quirestitch.h"
+#include "app/quirestitch.h"
 
 #ifndef QS_MILLIMETRES
 #error "QS_MILLIMETRES must be defined"

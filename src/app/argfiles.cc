@@ -1,9 +1,9 @@
-#include "run/argfiles.h"
+#include "app/argfiles.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
+#include "base/fd.h"
 #include "sps/input_buffer.h"
 
 namespace qs {
@@ -18,12 +18,11 @@ bool is_separator(char c) {
 // The contents of a readable regular file, or false. Opened without
 // blocking, so that a FIFO without a writer is passed over, not waited for.
 bool read_argument_file(const char* path, std::string& contents) {
-  int fd = open(path, O_RDONLY | O_NONBLOCK);
-  if (fd < 0) return false;
+  FileDescriptor fd(path, O_RDONLY | O_NONBLOCK);
+  if (!fd.valid()) return false;
   struct stat st;
-  bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  if (regular) contents = std::string(InputBuffer::from_fd(fd)->bytes());
-  close(fd);
+  bool regular = fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode);
+  if (regular) contents = std::string(InputBuffer::from_fd(fd.get())->bytes());
   return regular;
 }
 

@@ -1,23 +1,9 @@
-#include "run/pagesel.h"
+#include "base/pagesel.h"
 
-#include "run/flags.h"
-#include "run/fatal.h"
+#include "base/fatal.h"
+#include "base/numbers.h"
 
 namespace qs {
-
-namespace {
-
-constexpr const char kMissingHyphen[] = "missing hyphen after first number";
-constexpr const char kReversed[] = "numbers in the range are reversed";
-constexpr const char kTooMany[] = "too many page numbers";
-constexpr const char kRangeInList[] = "page range in page list";
-
-[[noreturn]] void garbage_failure(const char* rest, const char* arg) {
-  report_garbage(rest, arg);
-  exit_failure();
-}
-
-}  // namespace
 
 void set_page_range(PageSelection& sel, const char* value, const char* arg) {
   const char* p = value;
@@ -53,10 +39,8 @@ void do_singleton_list(PageSelection& sel, const char* rest, const char* arg) {
   if (*p != '\0') garbage_failure(p, arg);
 }
 
-int index_in_requested_range(const PageSelection& sel, const SPS_doc& doc,
-                             std::int64_t index) {
-  std::int32_t n = logical_page_number(doc, index);
-  return n != NO_PAGE && n >= sel.first_logical_page_number &&
+int number_in_requested_range(const PageSelection& sel, std::int32_t n) {
+  return n >= sel.first_logical_page_number &&
          n <= sel.last_logical_page_number;
 }
 
@@ -64,10 +48,7 @@ int singleton_list_requested(const PageSelection& sel) {
   return sel.next_free_singleton > 0;
 }
 
-int index_in_singleton_list(const PageSelection& sel, const SPS_doc& doc,
-                            std::int64_t index) {
-  std::int32_t n = logical_page_number(doc, index);
-  if (n == NO_PAGE) return 0;
+int number_in_singleton_list(const PageSelection& sel, std::int32_t n) {
   for (std::int32_t i = 0; i < sel.next_free_singleton; ++i)
     if (sel.singleton_list[i] == n) return 1;
   return 0;

@@ -1,7 +1,7 @@
 // The run settings: filled in three stages (action defaults, build defaults,
 // flags) and only read afterwards.
-#ifndef QS_RUN_SETTINGS_H
-#define QS_RUN_SETTINGS_H
+#ifndef QS_BASE_SETTINGS_H
+#define QS_BASE_SETTINGS_H
 
 #include <array>
 #include <cstdint>
@@ -52,15 +52,21 @@ struct RunSettings {
   PageSelection selection;
 };
 
+// What the run has done so far that a later step must know; one per run,
+// so that tests and the fuzz targets can run many in one process.
+struct RunState {
+  // Standard input is read once; a second "-" finds it closed and empty.
+  bool stdin_consumed = false;
+};
+
 // The default paper width of the millimetre builds: the A-series width of a
 // 297.3 mm height, in extended precision.
 double a4_default_width();
 
 // Settings at program start for a build: d_flag from the build.
 RunSettings initial_settings(const BuildProfile& profile);
-// Step one and two of the defaults; returns 0 when the action is not one of
-// B, C, F and G.
-int apply_action_defaults(RunSettings& s);
+// Step two of the defaults (step one, apply_action_defaults, takes the row
+// of the action): the paper of the build.
 void apply_build_defaults(RunSettings& s, const BuildProfile& profile);
 
 }  // namespace qs

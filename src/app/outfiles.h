@@ -1,21 +1,17 @@
 // The output files: their names, creation and closing, the head of every
 // output, and the closing report.
-#ifndef QS_RUN_OUTFILES_H
-#define QS_RUN_OUTFILES_H
+#ifndef QS_APP_OUTFILES_H
+#define QS_APP_OUTFILES_H
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "run/settings.h"
+#include "base/settings.h"
 #include "sps/document.h"
 #include "sps/output.h"
 
 namespace qs {
-
-// The identification line of every output of actions B, F and G; read back
-// as input, it marks the program's own output.
-constexpr const char own_ID[] = "%%Creator: QuireStitch, using input from:\n";
 
 struct named_ps_out {
   std::string path;  // no length cap: any name the system accepts

@@ -5,8 +5,8 @@
 // tabs and line ends; a single or double quote runs to its match (or the end
 // of the file) and is removed, and may stand inside a word; "" is an empty
 // word. Expanded words are not expanded again. Argument 0 is kept as given.
-#ifndef QS_RUN_ARGFILES_H
-#define QS_RUN_ARGFILES_H
+#ifndef QS_APP_ARGFILES_H
+#define QS_APP_ARGFILES_H
 
 #include <string>
 #include <string_view>
