@@ -158,6 +158,8 @@ bool create_pending_output(const std::string& final_path, PendingOutput& out) {
   return false;
 }
 
+PendingOutput::~PendingOutput() { discard_pending_output(*this); }
+
 void discard_pending_output(PendingOutput& out) {
   if (out.fd >= 0) {
     close(out.fd);

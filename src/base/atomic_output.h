@@ -17,11 +17,19 @@
 
 namespace qs {
 
+// One output between its creation and its publication; a temporary that is
+// not published is removed when its owner goes (also when an exception
+// passes).
 struct PendingOutput {
+  PendingOutput() = default;
+  PendingOutput(const PendingOutput&) = delete;
+  PendingOutput& operator=(const PendingOutput&) = delete;
+  ~PendingOutput();
+
   std::string final_path;
   std::string temp_path;
   int fd = -1;    // open for writing until the caller takes it over
-  int slot = -1;  // in the registry of temporaries
+  int slot = -1;  // in the registry of temporaries; -1 once published
 };
 
 // Whether the final name can be taken: it is not a folder, the system

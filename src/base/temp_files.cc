@@ -51,6 +51,9 @@ void remove_temporaries() noexcept {
 }
 
 void install_cleanup_handlers() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
   std::atexit(remove_at_exit);
   for (int sig : kCleanupSignals) {
     struct sigaction old;

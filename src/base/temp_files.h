@@ -17,7 +17,8 @@
 namespace qs {
 
 // Installs the handlers (a signal that was ignored when the program started
-// stays ignored) and the removal at exit. Once, before any temporary exists.
+// stays ignored) and the removal at exit, before any temporary exists; a
+// second call does nothing.
 void install_cleanup_handlers();
 
 // While alive, the cleanup signals wait: a temporary is created and

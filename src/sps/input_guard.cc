@@ -8,14 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "base/fatal.h"
 #include "base/temp_files.h"
 
 namespace qs {
 
 namespace {
-
-constexpr const char kChangedHead[] = "Error: input file `";
-constexpr const char kChangedTail[] = "' changed while it was read\n";
 
 // Filled before `begin` is set and read by the handler after it: the
 // handler sees a range whole or not at all.
@@ -76,9 +74,7 @@ int guard_mapped_input(const char* data, std::size_t size,
   } else {
     slot = slots_used;
   }
-  std::string text = kChangedHead;
-  text.append(name.data(), name.size());
-  text += kChangedTail;
+  const std::string text = message_of(kInputChanged, {name});
   Guarded& g = guarded[slot];
   g.message = new char[text.size()];
   std::memcpy(g.message, text.data(), text.size());
