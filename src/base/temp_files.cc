@@ -37,7 +37,14 @@ extern "C" void on_cleanup_signal(int sig) {
   raise(sig);
 }
 
-extern "C" void remove_at_exit() { remove_temporaries(); }
+// At exit the paths are freed as well: no signal handler has them then.
+extern "C" void remove_at_exit() {
+  for (auto& slot : slots) {
+    char* path = slot.exchange(nullptr);
+    if (path != nullptr) unlink(path);
+    std::free(path);
+  }
+}
 
 }  // namespace
 
@@ -45,7 +52,7 @@ void remove_temporaries() noexcept {
   const int saved = errno;
   for (auto& slot : slots) {
     char* path = slot.exchange(nullptr);
-    if (path != nullptr) unlink(path);  // the string is left for the exit
+    if (path != nullptr) unlink(path);  // the process ends: the string stays
   }
   errno = saved;
 }
