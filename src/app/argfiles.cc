@@ -22,7 +22,7 @@ bool read_argument_file(const char* path, std::string& contents) {
   if (!fd.valid()) return false;
   struct stat st;
   bool regular = fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode);
-  if (regular) contents = std::string(InputBuffer::from_fd(fd.get())->bytes());
+  if (regular) contents = std::string(InputBuffer::from_fd(fd.get(), path)->bytes());
   return regular;
 }
 

@@ -14,10 +14,11 @@
 
 int main(int argc, char** argv) {
   // A standard descriptor closed by the caller would be given to an output
-  // file, and messages meant for the terminal would be written into it.
+  // file, and messages meant for the terminal would be written into it. It
+  // is held by /dev/null opened for reading: a write there fails as it would
+  // on the closed descriptor, and a closed standard output is reported.
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd)
-    if (fcntl(fd, F_GETFD) < 0 && open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY) < 0)
-      return 1;
+    if (fcntl(fd, F_GETFD) < 0 && open("/dev/null", O_RDONLY) < 0) return 1;
   constexpr qs::BuildProfile kProfile{QS_MILLIMETRES != 0, QS_ONE_FILE != 0};
   return qs::run(argc, argv, kProfile);
 }

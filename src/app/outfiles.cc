@@ -1,42 +1,84 @@
 #include "app/outfiles.h"
 
-#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
 
 #include "base/fatal.h"
 #include "plan/actions.h"
-#include "sps/input_buffer.h"
 
 namespace qs {
 
-void open_named_ps_out(const std::string& base, const char* suffix,
-                       named_ps_out& np) {
-  np.path = base;
-  if (*suffix != '\0') np.path += "_";
-  np.path += suffix;
-  np.path += ".ps";
-  // The output may name an input that is still mapped: a new file takes the
-  // name, and the bytes being placed stay where they are.
-  struct stat st;
-  if (stat(np.path.c_str(), &st) == 0 &&
-      InputBuffer::maps_file(st.st_dev, st.st_ino) &&
-      std::remove(np.path.c_str()) != 0)
-    fatal_with(kCannotCreateOutput, {np.path});
-  std::FILE* f = std::fopen(np.path.c_str(), "w");
-  if (f == nullptr)
-    fatal_with(kCannotCreateOutput, {np.path});
+std::string output_name(const std::string& base, const char* suffix) {
+  std::string path = base;
+  if (*suffix != '\0') path += "_";
+  path += suffix;
+  path += ".ps";
+  return path;
+}
+
+void refuse_input_as_output(const std::string& path, const RunState& state) {
+  if (names_an_input(path, state.inputs)) fatal_with(kOutputIsInput, {path});
+}
+
+void open_named_ps_out(const std::string& path, named_ps_out& np) {
+  np.path = path;
+  if (!create_pending_output(path, np.pending))
+    fatal_with(kCannotCreateOutput, {path});
+  std::FILE* f = fdopen(np.pending.fd, "w");
+  if (f == nullptr) fatal_with(kCannotCreateOutput, {path});
+  np.pending.fd = -1;  // the stream's now
   open_SPS(f, np.out);
 }
 
 void close_named_ps_out(named_ps_out& np) {
   close_SPS(np.out);
-  if (np.out.write_errors() != 0) {
-    std::remove(np.path.c_str());
-    fatal_with(kWriteErrorRemoved, {np.path});
+  // The temporaries go at the exit: this one, and the other file's, which
+  // is not published without its partner.
+  if (np.out.write_errors() != 0) fatal_with(kWriteErrorRemoved, {np.path});
+}
+
+void publish_named_ps_outs(const std::vector<named_ps_out*>& files) {
+  std::vector<PendingOutput*> order;
+  for (std::size_t i = files.size(); i-- > 0;) order.push_back(&files[i]->pending);
+  int failed = publish_pending_outputs(order);
+  if (failed >= 0)
+    fatal_with(kCannotCreateOutput, {order[static_cast<std::size_t>(failed)]->final_path});
+}
+
+void warn_about_unprinted_pages(std::int64_t count) {
+  if (count == 1) {
+    std::printf("Warning: 1 page is not printed: its label lies outside\n");
+    std::printf("\tthe default page range 0 to 30000; -p selects it.\n");
+  } else {
+    std::printf("Warning: %" PRId64 " pages are not printed: their labels lie outside\n",
+                count);
+    std::printf("\tthe default page range 0 to 30000; -p selects them.\n");
   }
+}
+
+void close_standard_output() {
+  bool failed = std::ferror(stdout) != 0;
+  int reason = 0;
+  // A failed write keeps its bytes: flushing again shows the reason.
+  if (std::fflush(stdout) != 0) {
+    failed = true;
+    reason = errno;
+  }
+  // A file system that reports a failed write only when a descriptor of
+  // the file is closed tells it here; the descriptor itself stays.
+  int copy = dup(STDOUT_FILENO);
+  if (copy >= 0 && close(copy) != 0 && !failed) {
+    failed = true;
+    reason = errno;
+  }
+  if (!failed) return;
+  std::string message = kStdoutWriteError;
+  if (reason != 0) message += std::string(std::strerror(reason)) + "\n";
+  fatal(message);
 }
 
 void write_header(SPS_out& out, const SPS_doc& doc, char progtype) {

@@ -1,12 +1,18 @@
-// The output files: their names, creation and closing, the head of every
-// output, and the closing report.
+// The output files: their names, creation, closing and publication, the
+// head of every output, and the closing report.
+//
+// Each output is written to a temporary next to its final name and renamed
+// to that name only when every output of the run is complete: a failed or
+// interrupted run leaves the files of an earlier run as they were.
 #ifndef QS_APP_OUTFILES_H
 #define QS_APP_OUTFILES_H
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "base/atomic_output.h"
 #include "base/settings.h"
 #include "sps/document.h"
 #include "sps/output.h"
@@ -15,23 +21,40 @@ namespace qs {
 
 struct named_ps_out {
   std::string path;  // no length cap: any name the system accepts
+  PendingOutput pending;  // the temporary written until publication
   SPS_out out;
 };
 
-// Composes base[_suffix].ps, creates the file and starts its stream; ends
-// the program when it cannot be created.
-void open_named_ps_out(const std::string& base, const char* suffix,
-                       named_ps_out& np);
-// Closes the file; on a write error (a failed write, flush or close) removes
-// it and ends the program.
+// base[_suffix].ps
+std::string output_name(const std::string& base, const char* suffix);
+// Ends the program when the name is that of an input (before any output
+// is created).
+void refuse_input_as_output(const std::string& path, const RunState& state);
+// Creates the file's temporary and starts its stream; ends the program when
+// the final name cannot be taken.
+void open_named_ps_out(const std::string& path, named_ps_out& np);
+// Closes the file; on a write error (a failed write, flush or close) ends
+// the program, and no output of the run is published.
 void close_named_ps_out(named_ps_out& np);
+// Gives the closed files their final names, the front file (the first of
+// `files`) last; ends the program when a name cannot be taken, with none
+// published.
+void publish_named_ps_outs(const std::vector<named_ps_out*>& files);
 void write_header(SPS_out& out, const SPS_doc& doc, char progtype);
+
+// The warning for pages not printed because their labels lie outside the
+// default page range (no -p given).
+void warn_about_unprinted_pages(std::int64_t count);
 
 // The closing report on standard output.
 void report_about_files(char progtype, const named_ps_out& np_front,
                         const named_ps_out& np_back, bool one_stream,
                         bool list_requested, std::int64_t sheets,
                         std::int64_t signatures);
+
+// Ends standard output; a write that failed there, now or earlier, ends the
+// program with the system's reason.
+void close_standard_output();
 
 // Characters of the path up to and including its last separator; 0 if none.
 std::size_t path_length(const char* path);

@@ -10,6 +10,7 @@
 #include "app/outfiles.h"
 #include "base/fatal.h"
 #include "base/pagesel.h"
+#include "base/temp_files.h"
 #include "input/readfls.h"
 #include "plan/actions.h"
 #include "plan/ps_sheet_writer.h"
@@ -19,6 +20,36 @@
 namespace qs {
 
 namespace {
+
+// Passes every side and page on to the writer, and marks the pages of the
+// document that it places.
+class PlacedPages : public SheetWriter {
+ public:
+  PlacedPages(SheetWriter& writer, const SPS_doc& document)
+      : writer_(writer), placed_(static_cast<std::size_t>(document.page_count)) {}
+  void put_side(Stream stream, std::int64_t left, std::int64_t right) override {
+    mark(left);
+    mark(right);
+    writer_.put_side(stream, left, right);
+  }
+  void put_copied_page(Stream stream, std::int64_t index) override {
+    mark(index);
+    writer_.put_copied_page(stream, index);
+  }
+  std::int64_t not_placed() const {
+    std::int64_t n = 0;
+    for (bool p : placed_) n += p ? 0 : 1;
+    return n;
+  }
+
+ private:
+  void mark(std::int64_t index) {
+    if (index >= 0 && static_cast<std::size_t>(index) < placed_.size())
+      placed_[static_cast<std::size_t>(index)] = true;
+  }
+  SheetWriter& writer_;
+  std::vector<bool> placed_;
+};
 
 bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
 bool is_lower(char c) { return c >= 'a' && c <= 'z'; }
@@ -58,10 +89,18 @@ int run_checked(int argc, char** argv, const BuildProfile& profile) {
                  document, &doc_no_showpage_code, state);
 
   const bool one_file = s.d_flag != 0;
+  const std::string front_name = output_name(s.outname, one_file ? "" : "2");
+  const std::string back_name = one_file ? std::string() : output_name(s.outname, "1");
+  refuse_input_as_output(front_name, state);
+  if (!one_file) refuse_input_as_output(back_name, state);
+  // Nothing of the inputs' report may wait in the buffer while the outputs
+  // are written: an input that changes ends the run without stdio.
+  std::fflush(stdout);
+
   named_ps_out np_front;
   named_ps_out np_back;
-  open_named_ps_out(s.outname, one_file ? "" : "2", np_front);
-  if (!one_file) open_named_ps_out(s.outname, "1", np_back);
+  open_named_ps_out(front_name, np_front);
+  if (!one_file) open_named_ps_out(back_name, np_back);
   SPS_out* front = &np_front.out;
   SPS_out* back = one_file ? front : &np_back.out;
 
@@ -69,7 +108,8 @@ int run_checked(int argc, char** argv, const BuildProfile& profile) {
   if (back != front) write_header(*back, document, s.progtype);
 
   PsSheetWriter writer(s, document, *front, *back, doc_no_showpage_code);
-  PlanContext context{s, document, writer};
+  PlacedPages placed(writer, document);
+  PlanContext context{s, document, placed};
   std::int64_t signatures = 0;
   const std::int64_t sheets = action.plan(context, signatures);
 
@@ -77,12 +117,18 @@ int run_checked(int argc, char** argv, const BuildProfile& profile) {
   if (back != front) put_trailer(*back, document);
   close_named_ps_out(np_front);
   if (!one_file) close_named_ps_out(np_back);
+  if (!s.selection.given && placed.not_placed() > 0)
+    warn_about_unprinted_pages(placed.not_placed());
+  if (one_file)
+    publish_named_ps_outs({&np_front});
+  else
+    publish_named_ps_outs({&np_front, &np_back});
 
   report_about_files(s.progtype, np_front, np_back, one_file,
                      singleton_list_requested(s.selection) != 0, sheets,
                      signatures);
   free_SPS(document);
-  std::fflush(stdout);
+  close_standard_output();
   return kExitSuccess;
 }
 
@@ -101,6 +147,7 @@ char select_action(const char* progname, const char* first_arg, bool& consumed) 
 }
 
 int run(int argc, char** argv, const BuildProfile& profile) {
+  install_cleanup_handlers();
   try {
     return run_checked(argc, argv, profile);
   } catch (const std::bad_alloc&) {

@@ -35,6 +35,9 @@ constexpr char kRangeInList[] = "page range in page list";
 
 // Inputs.
 constexpr char kCannotOpenInput[] = "Error: cannot open input file `%s': %s\n";
+constexpr char kCannotReadInput[] = "Error: cannot read input file `%s': %s\n";
+// A mapped input cut short by another process while the run reads it.
+constexpr char kInputChanged[] = "Error: input file `%s' changed while it was read\n";
 constexpr char kReadError[] = "Error while reading PostScript file `%s':\n%s\n";
 constexpr char kNotSPS[] =
     "Error: input file `%s' is not a Structured PostScript file\n";
@@ -49,6 +52,9 @@ constexpr char kEofInNested[] = "end of file inside nested document";
 // Outputs.
 constexpr char kCannotCreateOutput[] = "Error: cannot create output file `%s'\n";
 constexpr char kWriteErrorRemoved[] = "Error: write error on `%s'; file removed\n";
+constexpr char kOutputIsInput[] = "Error: output file `%s' is also an input file\n";
+// Followed by the system's reason on a line of its own.
+constexpr char kStdoutWriteError[] = "Error: write error on standard output\n";
 // Written for every failed write of an output; the run goes on to the close.
 constexpr char kWriteError[] = ">>>> write error while writing PostScript <<<<\n";
 

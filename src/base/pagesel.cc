@@ -6,6 +6,7 @@
 namespace qs {
 
 void set_page_range(PageSelection& sel, const char* value, const char* arg) {
+  sel.given = true;
   const char* p = value;
   if (*p != '-') {
     sel.first_logical_page_number = checked_atoi(p, arg);

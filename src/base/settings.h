@@ -6,6 +6,9 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "base/atomic_output.h"
 
 namespace qs {
 
@@ -37,6 +40,7 @@ struct PageSelection {
   std::int32_t last_logical_page_number = 30000;
   std::array<std::int32_t, kMaxSingletons> singleton_list{};
   std::int32_t next_free_singleton = 0;
+  bool given = false;  // a -p flag was given: no default range in force
 };
 
 struct RunSettings {
@@ -57,6 +61,8 @@ struct RunSettings {
 struct RunState {
   // Standard input is read once; a second "-" finds it closed and empty.
   bool stdin_consumed = false;
+  // Every input as it was opened: no output may replace one.
+  std::vector<InputIdentity> inputs;
 };
 
 // The default paper width of the millimetre builds: the A-series width of a

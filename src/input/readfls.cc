@@ -1,6 +1,7 @@
 #include "input/readfls.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -36,16 +37,36 @@ void Malloc(std::vector<T>& block, std::size_t count) {
   }
 }
 
-// The bytes of one input; ends the program when it cannot be opened.
+// The input's file as it was opened, for the outputs to be kept from.
+void remember_identity(int fd, const std::string& name, RunState& state) {
+  InputIdentity id;
+  id.path = name;
+  struct stat st;
+  if (fstat(fd, &st) == 0) {
+    id.device = st.st_dev;
+    id.inode = st.st_ino;
+    id.known = true;
+  }
+  state.inputs.push_back(std::move(id));
+}
+
+// The bytes of one input; ends the program when it cannot be opened or read.
 InputRef open_input(const std::string& name, RunState& state) {
+  InputRef in;
   if (name == kStandardInput) {
     if (state.stdin_consumed) return InputBuffer::from_string("");
     state.stdin_consumed = true;
-    return InputBuffer::from_fd(STDIN_FILENO);
+    remember_identity(STDIN_FILENO, name, state);
+    in = InputBuffer::from_fd(STDIN_FILENO, name);
+  } else {
+    FileDescriptor fd(name.c_str(), O_RDONLY);
+    if (!fd.valid()) fatal_with(kCannotOpenInput, {name, std::strerror(errno)});
+    remember_identity(fd.get(), name, state);
+    in = InputBuffer::from_fd(fd.get(), name);
   }
-  FileDescriptor fd(name.c_str(), O_RDONLY);
-  if (!fd.valid()) fatal_with(kCannotOpenInput, {name, std::strerror(errno)});
-  return InputBuffer::from_fd(fd.get());
+  if (in->read_error() != 0)
+    fatal_with(kCannotReadInput, {name, std::strerror(in->read_error())});
+  return in;
 }
 
 void print_warning_head(const std::string& first, const std::string& name) {
@@ -86,8 +107,14 @@ void collect_SPS_files(const std::vector<std::string>& names,
     SPS_doc& doc = docs[i];
     const char* error = nullptr;
     int ok;
+    bool mapped = false;
     try {
-      ok = read_SPS(open_input(name, state), doc, &error);
+      InputRef in = open_input(name, state);
+      // A mapped input cut short ends the run at once, from the guard:
+      // what the earlier inputs printed is out by then.
+      mapped = in->mapped();
+      if (mapped) std::fflush(stdout);
+      ok = read_SPS(in, doc, &error);
     } catch (const std::bad_alloc&) {
       ok = 0;
       error = kOutOfMemory;
@@ -98,6 +125,7 @@ void collect_SPS_files(const std::vector<std::string>& names,
     const PS_type* type = PS_type_of(doc.prolog.str());
     std::printf("Input file `%s' originates from %s.\n", name.c_str(),
                 type->name);
+    if (mapped && type->patch != nullptr) std::fflush(stdout);
     if (i == 0) {
       first_type = type;
       first_prolog_length = doc.prolog.size();

@@ -10,8 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <set>
 #include <utility>
+
+#include "sps/input_guard.h"
+#include "sps/patient_read.h"
 
 namespace qs {
 
@@ -21,10 +23,6 @@ constexpr std::size_t kFirstBlock = 1 << 20;
 // Smaller files are read into the heap: a mapping each would meet the
 // system's limit on mappings (about 65000) with that many inputs.
 constexpr off_t kSmallestMapped = 64 << 10;
-
-// The registry of the files mapped now, one entry per mapping: the output
-// stage asks it before it creates a file under an input's name.
-std::multiset<std::pair<dev_t, ino_t>> g_mapped_files;
 
 struct CloseFile {
   void operator()(std::FILE* f) const { std::fclose(f); }
@@ -47,31 +45,20 @@ std::size_t write_all(int fd, const char* bytes, std::size_t size) {
 // bytes moved.
 std::size_t splice_into(int from, int to) {
   std::size_t moved = 0;
-#ifdef SPLICE_F_MOVE
   for (;;) {
-    ssize_t n = splice(from, nullptr, to, nullptr, kFirstBlock, SPLICE_F_MOVE);
-    if (n < 0 && errno == EINTR) continue;
+    ssize_t n = splice_waiting(from, to, kFirstBlock);
     if (n <= 0) break;
     moved += static_cast<std::size_t>(n);
   }
-#else
-  (void)from;
-  (void)to;
-#endif
   return moved;
 }
 
 }  // namespace
 
-bool InputBuffer::maps_file(dev_t device, ino_t inode) {
-  return g_mapped_files.count({device, inode}) != 0;
-}
-
 InputBuffer::~InputBuffer() {
   if (mapped_) {
+    release_mapped_input(guard_slot_);
     munmap(data_, size_);
-    auto it = g_mapped_files.find({device_, inode_});
-    if (it != g_mapped_files.end()) g_mapped_files.erase(it);
   } else if (spooled_) {
     munmap(data_, size_);
   } else {
@@ -81,18 +68,19 @@ InputBuffer::~InputBuffer() {
 
 // A file is mapped when it is read from its start; a descriptor that was
 // already read from (standard input) is read on from where it stands.
-std::shared_ptr<const InputBuffer> InputBuffer::from_fd(int fd) {
+std::shared_ptr<const InputBuffer> InputBuffer::from_fd(int fd,
+                                                        std::string_view name) {
   std::shared_ptr<InputBuffer> in(new InputBuffer);
   struct stat st;
   const bool known = fstat(fd, &st) == 0;
   const bool regular = known && S_ISREG(st.st_mode) && st.st_size > 0;
-  if (regular && st.st_size < kSmallestMapped) {
+  // Beyond the budget of mappings, larger files are read the same way.
+  if (regular && (st.st_size < kSmallestMapped || !mapping_budget_left())) {
     in->read_small_file(fd, static_cast<std::size_t>(st.st_size));
     return in;
   }
   if (regular && lseek(fd, 0, SEEK_CUR) == 0 &&
-      in->map_whole_file(fd, static_cast<std::size_t>(st.st_size), st.st_dev,
-                         st.st_ino))
+      in->map_whole_file(fd, static_cast<std::size_t>(st.st_size), name))
     return in;
   std::size_t capacity = 0;
   if (in->spool(fd, known && S_ISFIFO(st.st_mode), capacity)) return in;
@@ -110,24 +98,22 @@ void InputBuffer::read_small_file(int fd, std::size_t file_size) {
       if (p == nullptr) throw std::bad_alloc();
       data_ = static_cast<char*>(p);
     }
-    ssize_t n = read(fd, data_ + size_, capacity - size_);
-    if (n < 0 && errno == EINTR) continue;
+    ssize_t n = read_waiting(fd, data_ + size_, capacity - size_);
+    if (n < 0) read_error_ = errno;
     if (n <= 0) return;
     size_ += static_cast<std::size_t>(n);
   }
 }
 
-bool InputBuffer::map_whole_file(int fd, std::size_t file_size, dev_t device,
-                                 ino_t inode) {
+bool InputBuffer::map_whole_file(int fd, std::size_t file_size,
+                                 std::string_view name) {
   void* p = mmap(nullptr, file_size, PROT_READ, MAP_PRIVATE, fd, 0);
   if (p == MAP_FAILED) return false;
-  posix_madvise(p, file_size, POSIX_MADV_SEQUENTIAL);
   data_ = static_cast<char*>(p);
+  guard_slot_ = guard_mapped_input(data_, file_size, name);
+  posix_madvise(p, file_size, POSIX_MADV_SEQUENTIAL);
   size_ = file_size;
   mapped_ = true;
-  device_ = device;
-  inode_ = inode;
-  g_mapped_files.insert({device, inode});
   return true;
 }
 
@@ -145,8 +131,8 @@ bool InputBuffer::spool(int fd, bool fifo, std::size_t& capacity) {
   std::unique_ptr<char[]> block(new char[kFirstBlock]);
   std::size_t spooled = fifo ? splice_into(fd, sfd) : 0;
   for (;;) {
-    ssize_t n = read(fd, block.get(), kFirstBlock);
-    if (n < 0 && errno == EINTR) continue;
+    ssize_t n = read_waiting(fd, block.get(), kFirstBlock);
+    if (n < 0) read_error_ = errno;
     if (n <= 0) break;
     std::size_t got = static_cast<std::size_t>(n);
     if (write_all(sfd, block.get(), got) < got) {
@@ -197,8 +183,8 @@ void InputBuffer::read_growing(int fd, std::size_t capacity) {
       data_ = static_cast<char*>(p);
       capacity = grown;
     }
-    ssize_t n = read(fd, data_ + size_, capacity - size_);
-    if (n < 0 && errno == EINTR) continue;
+    ssize_t n = read_waiting(fd, data_ + size_, capacity - size_);
+    if (n < 0) read_error_ = errno;
     if (n <= 0) break;
     size_ += static_cast<std::size_t>(n);
   }

@@ -9,35 +9,6 @@
 
 namespace qs {
 
-namespace {
-
-// The streams between open and close. An error ends the program through
-// exit, which leaves them in place: their pending pieces go out.
-SPS_out* g_open_streams = nullptr;
-
-}  // namespace
-
-void SPS_out::flush_open_streams() {
-  for (SPS_out* s = g_open_streams; s != nullptr; s = s->next_open_)
-    if (s->gather_.has_pending()) s->count_write_errors(s->gather_.flush());
-}
-
-void SPS_out::link_open() {
-  static const bool registered = std::atexit(flush_open_streams) == 0;
-  (void)registered;
-  next_open_ = g_open_streams;
-  g_open_streams = this;
-}
-
-void SPS_out::unlink_open() {
-  for (SPS_out** s = &g_open_streams; *s != nullptr; s = &(*s)->next_open_)
-    if (*s == this) {
-      *s = next_open_;
-      break;
-    }
-  next_open_ = nullptr;
-}
-
 void SPS_out::count_write_errors(int failed) {
   for (; failed > 0; --failed) {
     std::fputs(kWriteError, stderr);
@@ -46,20 +17,17 @@ void SPS_out::count_write_errors(int failed) {
 }
 
 void SPS_out::open(std::unique_ptr<ByteSink> sink) {
-  unlink_open();
   sink_ = std::move(sink);
   write_errors_ = 0;
   pages_written_ = 0;
   at_line_start_ = true;
   gather_.start(sink_.get());
-  link_open();
 }
 
 SPS_out::~SPS_out() { close(); }
 
 void SPS_out::close() {
   if (sink_ == nullptr) return;
-  unlink_open();
   // A full disk may show only here, when the last pieces go out.
   const int errors = write_errors_;
   count_write_errors(gather_.flush());

@@ -28,8 +28,7 @@ constexpr char own_ID[] = "%%Creator: QuireStitch, using input from:\n";
 // destroyed is closed first, so its buffer is never flushed after it is
 // freed. Output is gathered by a GatherWriter (see there for the lifetime of
 // the texts written). When the program ends on an error, what the open
-// streams gathered is still written: they are kept in g_open_streams, the
-// registry that an exit hook flushes.
+// streams gathered is dropped: their files are temporaries, removed then.
 class SPS_out {
  public:
   SPS_out() = default;
@@ -54,17 +53,13 @@ class SPS_out {
   std::int64_t pages_written() const { return pages_written_; }
 
  private:
-  static void flush_open_streams();
   void count_write_errors(int failed);
-  void link_open();
-  void unlink_open();
 
   std::unique_ptr<ByteSink> sink_;
   GatherWriter gather_;
   int write_errors_ = 0;
   std::int64_t pages_written_ = 0;  // the ordinal of the last page written
   bool at_line_start_ = true;  // the last byte written was an LF, or none yet
-  SPS_out* next_open_ = nullptr;  // the next stream in g_open_streams
 };
 
 // open() on a FileSink of `file` (none when it is null).

@@ -1,6 +1,6 @@
-"""Faults and bad input through the executables: a full disk, missing
-folders, unreadable and damaged inputs, closed standard streams, large and
-many inputs. Every case checks its message and status, and that no output
+"""Faults and bad input through the executables: missing folders,
+unreadable and damaged inputs, closed standard streams, large and many
+inputs. Every case checks its message and status, and that no output
 file is left behind that looks complete but is not."""
 import os
 import re
@@ -9,16 +9,11 @@ import subprocess
 import tempfile
 import unittest
 
-from qstest import A4_DUO, A4_SOLO, LETTER_DUO, document, executable
+from qstest import A4_DUO, A4_SOLO, document, executable
 
-WRITE_ERROR = b">>>> write error while writing PostScript <<<<\n"
 NOT_SPS = b"Error: input file `%s' is not a Structured PostScript file\n"
 
 DIR = object()  # a folder in the layout of a case
-
-
-def link(target):
-    return ("link", target)
 
 
 def page_count(data):
@@ -89,41 +84,14 @@ def execute(case, folder):
 
 GOOD = document(3)
 TWO = document(2)
-# Large enough to be mapped rather than read.
-MAPPED = document([b"%" + b"x" * 1000 + b"\nshowpage\n"] * 100)
 NESTED_CUT = document([b"%%BeginDocument: fig.eps\n%!PS\n%%Page: 1 1\n"
                        b"showpage\n"], trailer=False)
 CONTROLS = bytes(b for b in range(1, 32)) * 40
 
 
-def full_disk_err(name):
-    return re.compile(b"(" + re.escape(WRITE_ERROR) + b")+" + re.escape(
-        b"Error: write error on `" + name + b"'; file removed\n") + b"\\Z")
-
-
 CASES = [
-    Case("full disk, one file", ["-B", "a.ps"], full_disk_err(b"psprint.ps"),
-         layout={"a.ps": GOOD, "psprint.ps": link("/dev/full")}, gone=("psprint.ps",)),
-    Case("full disk, one file named by -o", ["-B", "-ofull", "a.ps"],
-         full_disk_err(b"full.ps"),
-         layout={"a.ps": GOOD, "full.ps": link("/dev/full")}, gone=("full.ps",)),
-    # The front file is closed first: its error ends the run, and the back
-    # file stays, complete.
-    Case("full disk, front of two files", ["-G", "-ofull", "a.ps"],
-         full_disk_err(b"full_2.ps"), deliverable=A4_DUO,
-         layout={"a.ps": GOOD, "full_2.ps": link("/dev/full")},
-         outputs=("full_1.ps",), gone=("full_2.ps",)),
-    Case("full disk, back of two files", ["-F", "a.ps"],
-         full_disk_err(b"psprint_1.ps"), deliverable=LETTER_DUO,
-         layout={"a.ps": GOOD, "psprint_1.ps": link("/dev/full")},
-         outputs=("psprint_2.ps",), gone=("psprint_1.ps",)),
-    # An output may replace an input, even one read from a mapped file; the
-    # program's own output read back is the usual case.
-    Case("output replaces the input", ["-B", "psprint.ps"], b"", rc=0,
-         layout={"psprint.ps": MAPPED}, outputs=("psprint.ps",)),
-    Case("output replaces standard input", ["-F", "-oa", "-"], b"", rc=0,
-         shell="< a_2.ps", deliverable=A4_DUO, layout={"a_2.ps": MAPPED},
-         outputs=("a_1.ps", "a_2.ps")),
+    # A full disk, a file-size limit, an output that names an input and a
+    # failing standard output: the table of test_safety.py.
     Case("output folder missing, one file", ["-B", "-onodir/x", "a.ps"],
          b"Error: cannot create output file `nodir/x.ps'\n",
          layout={"a.ps": GOOD}),
@@ -138,8 +106,9 @@ CASES = [
     Case("output name is a folder", ["-C", "a.ps"],
          b"Error: cannot create output file `psprint.ps'\n",
          layout={"a.ps": GOOD, "psprint.ps": DIR}),
-    # A folder opens for reading, and reading it gives nothing.
-    Case("input folder", ["-B", "d"], NOT_SPS % b"d", layout={"d": DIR}),
+    # A folder opens for reading; reading it fails.
+    Case("input folder", ["-B", "d"],
+         b"Error: cannot read input file `d': Is a directory\n", layout={"d": DIR}),
     Case("input missing", ["-B", "a.ps", "missing.ps"],
          b"Error: cannot open input file `missing.ps': No such file or directory\n",
          layout={"a.ps": GOOD}),
@@ -172,15 +141,11 @@ CASES = [
     Case("standard input closed, run from files", ["-B", "a.ps", "b.ps"], b"",
          rc=0, shell="<&-", layout={"a.ps": GOOD, "b.ps": TWO},
          outputs=("psprint.ps",)),
-    Case("standard output closed", ["-G", "a.ps"], b"", rc=0, deliverable=A4_DUO,
-         shell=">&-", layout={"a.ps": GOOD},
+    # Messages meant for the closed streams must not land in the files that
+    # took their descriptors; the failed report is the status.
+    Case("standard output and error closed", ["-B", "a.ps"], None,
+         deliverable=A4_DUO, shell=">&- 2>&-", layout={"a.ps": GOOD},
          outputs=("psprint_1.ps", "psprint_2.ps")),
-    # Messages meant for the closed streams must not land in the file that
-    # took their descriptor.
-    Case("standard output and error closed, full disk", ["-B", "a.ps"], None,
-         deliverable=A4_DUO, shell=">&- 2>&-",
-         layout={"a.ps": GOOD, "psprint_2.ps": link("/dev/full")},
-         outputs=("psprint_1.ps",), gone=("psprint_2.ps",)),
 ]
 
 if hasattr(os, "geteuid") and os.geteuid() != 0:

@@ -3,11 +3,14 @@ head, page ordinals and count, the closing report, and failures to create
 or to write a file."""
 import os
 import re
+import resource
 import shutil
+import subprocess
 import tempfile
 import unittest
 
-from qstest import (A4_DUO, A4_SOLO, LETTER_DUO, LETTER_SOLO, document, run)
+from qstest import (A4_DUO, A4_SOLO, LETTER_DUO, LETTER_SOLO, document,
+                    executable, run)
 
 OWN_ID = b"%%Creator: QuireStitch, using input from:\n"
 WRITE_ERROR = b">>>> write error while writing PostScript <<<<\n"
@@ -70,12 +73,13 @@ class FileNames(unittest.TestCase):
         self.assertIn(b"`" + base.encode() + b".ps'", r.out)
 
     def test_front_is_created_before_back(self):
-        # A folder in the way of the second file: the first stays, empty.
+        # A folder in the way of the second file: the first is not left
+        # either.
         r = run(["-G", "in.ps"], inputs={"in.ps": document(4),
                                           "psprint_1.ps/keep": b""})
         self.assertEqual(r.rc, 1)
         self.assertEqual(r.err, b"Error: cannot create output file `psprint_1.ps'\n")
-        self.assertEqual(r.files, {"psprint_2.ps": b""})
+        self.assertEqual(r.files, {})
         self.assertEqual(r.out, ORIGIN)
         # In the way of the first: the second is never tried.
         r = run(["-G", "in.ps"], inputs={"in.ps": document(4),
@@ -245,64 +249,55 @@ class Report(unittest.TestCase):
             b"%%Page: 2 2", b"%%Page: -1 2")
         r = run(["-F", "in.ps"], deliverable=A4_SOLO, inputs={"in.ps": doc})
         self.assertEqual(r.rc, 0, r.err)
-        self.assertEqual(r.out, ORIGIN + NAME["F"] +
-                         b" produced one file, `psprint.ps'.\nThis file prints"
+        self.assertEqual(r.out, ORIGIN +
+                         b"Warning: 2 pages are not printed: their labels lie outside\n"
+                         b"\tthe default page range 0 to 30000; -p selects them.\n" +
+                         NAME["F"] + b" produced one file, `psprint.ps'.\nThis file prints"
                          b" nothing, since the input file did not contain the requested pages.\n")
         self.assertEqual(page_comments(r.files["psprint.ps"]), [])
 
 
 class WriteErrors(unittest.TestCase):
-    """Output names that are symbolic links to /dev/full: a full disk."""
+    """Write errors from a file-size limit: the failed file is named, and no
+    output of the run is left."""
 
-    def setUp(self):
-        self.folder = tempfile.mkdtemp(prefix="qs-full-")
-        self.addCleanup(shutil.rmtree, self.folder, ignore_errors=True)
+    def run_limited(self, args, deliverable, doc, limit):
+        folder = tempfile.mkdtemp(prefix="qs-limit-")
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        with open(os.path.join(folder, "in.ps"), "wb") as f:
+            f.write(doc)
+        r = subprocess.run(
+            [executable(deliverable)] + args + ["in.ps"], cwd=folder,
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+            preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit)),
+            timeout=300)
+        return r, sorted(os.listdir(folder))
 
-    def link(self, name):
-        path = os.path.join(self.folder, name)
-        os.symlink("/dev/full", path)
-        return path
-
-    def expect_removed(self, r, path):
-        self.assertEqual(r.rc, 1)
-        self.assertRegex(r.err, b"^(" + re.escape(WRITE_ERROR) + b")+" +
-                         re.escape(b"Error: write error on `" + path.encode() +
+    def expect_removed(self, r, left, name):
+        self.assertEqual(r.returncode, 1)
+        self.assertRegex(r.stderr, b"^(" + re.escape(WRITE_ERROR) + b")+" +
+                         re.escape(b"Error: write error on `" + name.encode() +
                                    b"'; file removed\n") + b"$")
-        self.assertFalse(os.path.lexists(path))
-        self.assertEqual(r.out, ORIGIN)
+        self.assertEqual(left, ["in.ps"])
+        self.assertEqual(r.stdout, ORIGIN)
 
     def test_one_file(self):
-        path = self.link("full.ps")
-        base = os.path.join(self.folder, "full")
         for pages in (4, 2000):  # found at close, and while writing
             with self.subTest(pages=pages):
-                if not os.path.lexists(path):
-                    self.link("full.ps")
-                r = run(["-G", "-o" + base, "in.ps"], deliverable=A4_SOLO,
-                        inputs={"in.ps": document([b"x" * 2000 + b"\n"] * pages)})
-                self.expect_removed(r, path)
+                r, left = self.run_limited(["-G", "-ofull"], A4_SOLO,
+                                           document([b"x" * 2000 + b"\n"] * pages), 4096)
+                self.expect_removed(r, left, "full.ps")
 
     def test_front_file_full(self):
-        # The run ends before the back file is closed; it stays as written.
-        path = self.link("full_2.ps")
-        base = os.path.join(self.folder, "full")
-        r = run(["-G", "-o" + base, "in.ps"], deliverable=LETTER_DUO,
-                inputs={"in.ps": document(8)})
-        self.expect_removed(r, path)
-        with open(os.path.join(self.folder, "full_1.ps"), "rb") as f:
-            back = f.read()
-        self.assertTrue(back.startswith(b"%!PS-Adobe-3.0\n" + OWN_ID))
-        self.assertTrue(back.endswith(b"%%Trailer\n%%EOF\n%%Pages: 2\n"))
+        # The run ends before the back file is closed; it is not published.
+        doc = document([b"%" + b"x" * 8000 + b"\n", b"b\n", b"c\n", b"d\n"])
+        r, left = self.run_limited(["-C", "-ofull"], LETTER_DUO, doc, 4096)
+        self.expect_removed(r, left, "full_2.ps")
 
     def test_back_file_full(self):
-        path = self.link("full_1.ps")
-        base = os.path.join(self.folder, "full")
-        r = run(["-C", "-o" + base, "in.ps"], deliverable=A4_DUO,
-                inputs={"in.ps": document(3)})
-        self.expect_removed(r, path)
-        with open(os.path.join(self.folder, "full_2.ps"), "rb") as f:
-            front = f.read()
-        self.assertTrue(front.endswith(b"%%Trailer\n%%EOF\n%%Pages: 2\n"))
+        doc = document([b"a\n", b"%" + b"x" * 8000 + b"\n", b"c\n", b"d\n"])
+        r, left = self.run_limited(["-C", "-ofull"], A4_DUO, doc, 4096)
+        self.expect_removed(r, left, "full_1.ps")
 
 
 if __name__ == "__main__":

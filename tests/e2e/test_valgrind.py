@@ -2,6 +2,7 @@
 run, and no leak on a run that completes. An error run ends the program
 without releasing what it holds, so only its memory accesses are checked."""
 import os
+import resource
 import re
 import shutil
 import subprocess
@@ -50,7 +51,7 @@ ERROR_RUNS = [
     (A4_SOLO, ["-B", "a.ps", "cut.ps"]),  # a reader error after a good input
     (A4_SOLO, ["-B", "-p3-1", "a.ps"]),  # a flag error
     (A4_SOLO, ["-Q", "a.ps"]),  # the usage text
-    (A4_DUO, ["-B", "a.ps", "b.ps"]),  # a write error: psprint_2.ps is full
+    (A4_DUO, ["-B", "a.ps", "b.ps"]),  # a write error: the file-size limit
 ]
 
 
@@ -69,7 +70,7 @@ class Memcheck(unittest.TestCase):
     def tearDown(self):
         shutil.rmtree(self.folder, ignore_errors=True)
 
-    def memcheck(self, deliverable, args, leaks, stdin=b""):
+    def memcheck(self, deliverable, args, leaks, stdin=b"", file_size=None):
         log = os.path.join(self.folder, "valgrind.log")
         options = ["--error-exitcode=99", "--log-file=" + log]
         if leaks:
@@ -81,7 +82,10 @@ class Memcheck(unittest.TestCase):
         r = subprocess.run([VALGRIND, "-q"] + options +
                            [executable(deliverable)] + args,
                            cwd=self.folder, input=stdin, stdout=subprocess.PIPE,
-                           stderr=subprocess.PIPE, timeout=600)
+                           stderr=subprocess.PIPE, timeout=600,
+                           preexec_fn=None if file_size is None else lambda:
+                           resource.setrlimit(resource.RLIMIT_FSIZE,
+                                              (file_size, file_size)))
         with open(log) as f:
             report = f.read()
         self.assertNotEqual(r.returncode, 99, report)
@@ -96,10 +100,9 @@ class Memcheck(unittest.TestCase):
                 self.assertIn(b" produced ", r.stdout)
 
     def test_error_runs_are_clean(self):
-        os.symlink("/dev/full", os.path.join(self.folder, "psprint_2.ps"))
         for deliverable, args in ERROR_RUNS:
             with self.subTest(args=args):
-                r = self.memcheck(deliverable, args, leaks=False)
+                r = self.memcheck(deliverable, args, leaks=False, file_size=2048)
                 self.assertEqual(r.returncode, 1, r.stderr)
                 self.assertRegex(r.stderr, rb"\A(>>>> write error.*\n)*(Error|Action)")
 

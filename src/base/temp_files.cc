@@ -1,0 +1,105 @@
+#include "base/temp_files.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace qs {
+
+namespace {
+
+// Two outputs at most; room to spare.
+constexpr int kSlots = 8;
+
+// A slot holds its path from registration until it is forgotten; the
+// handlers read it at any moment, so the pointer is the one thing that
+// changes, and it changes atomically.
+std::atomic<char*> slots[kSlots];
+static_assert(std::atomic<char*>::is_always_lock_free,
+              "a signal handler reads the slots");
+
+constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
+sigset_t cleanup_set() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : kCleanupSignals) sigaddset(&set, sig);
+  return set;
+}
+
+extern "C" void on_cleanup_signal(int sig) {
+  remove_temporaries();
+  // SA_RESETHAND has restored the default action; the signal is blocked
+  // while the handler runs and is taken as soon as it returns.
+  raise(sig);
+}
+
+// At exit the paths are freed as well: no signal handler has them then.
+extern "C" void remove_at_exit() {
+  for (auto& slot : slots) {
+    char* path = slot.exchange(nullptr);
+    if (path != nullptr) unlink(path);
+    std::free(path);
+  }
+}
+
+}  // namespace
+
+void remove_temporaries() noexcept {
+  const int saved = errno;
+  for (auto& slot : slots) {
+    char* path = slot.exchange(nullptr);
+    if (path != nullptr) unlink(path);  // the process ends: the string stays
+  }
+  errno = saved;
+}
+
+void install_cleanup_handlers() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  std::atexit(remove_at_exit);
+  for (int sig : kCleanupSignals) {
+    struct sigaction old;
+    if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN)
+      continue;
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = on_cleanup_signal;
+    sa.sa_mask = cleanup_set();
+    sa.sa_flags = SA_RESETHAND;
+    sigaction(sig, &sa, nullptr);
+  }
+  signal(SIGXFSZ, SIG_IGN);
+}
+
+CleanupSignalsBlocked::CleanupSignalsBlocked() {
+  sigset_t set = cleanup_set();
+  sigprocmask(SIG_BLOCK, &set, &saved_);
+}
+
+CleanupSignalsBlocked::~CleanupSignalsBlocked() {
+  sigprocmask(SIG_SETMASK, &saved_, nullptr);
+}
+
+int register_temporary(const std::string& path) {
+  for (int i = 0; i < kSlots; ++i) {
+    if (slots[i].load() != nullptr) continue;
+    char* copy = static_cast<char*>(std::malloc(path.size() + 1));
+    if (copy == nullptr) return -1;
+    std::memcpy(copy, path.c_str(), path.size() + 1);
+    slots[i].store(copy);
+    return i;
+  }
+  return -1;
+}
+
+void forget_temporary(int slot) {
+  if (slot < 0 || slot >= kSlots) return;
+  std::free(slots[slot].exchange(nullptr));
+}
+
+}  // namespace qs

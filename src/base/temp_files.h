@@ -1,0 +1,48 @@
+// The temporary output files of the run, and the signals that must not leave
+// them behind.
+//
+// Every output is written to a temporary next to its final name; the
+// temporaries registered here are removed on every way out the program can
+// see: an error exit, SIGINT, SIGTERM, SIGHUP and SIGPIPE (after which the
+// process ends by the same signal), and a mapped input that changes under
+// the reader. SIGXFSZ is ignored, so an exceeded file-size limit is an
+// ordinary write error.
+#ifndef QS_BASE_TEMP_FILES_H
+#define QS_BASE_TEMP_FILES_H
+
+#include <signal.h>
+
+#include <string>
+
+namespace qs {
+
+// Installs the handlers (a signal that was ignored when the program started
+// stays ignored) and the removal at exit, before any temporary exists; a
+// second call does nothing.
+void install_cleanup_handlers();
+
+// While alive, the cleanup signals wait: a temporary is created and
+// registered, or renamed and forgotten, as one step.
+class CleanupSignalsBlocked {
+ public:
+  CleanupSignalsBlocked();
+  ~CleanupSignalsBlocked();
+  CleanupSignalsBlocked(const CleanupSignalsBlocked&) = delete;
+  CleanupSignalsBlocked& operator=(const CleanupSignalsBlocked&) = delete;
+
+ private:
+  sigset_t saved_;
+};
+
+// Registers a temporary that exists now; returns its slot, or -1 when every
+// slot is taken. Call with the cleanup signals blocked.
+int register_temporary(const std::string& path);
+// The temporary is gone or renamed: it is no longer removed.
+void forget_temporary(int slot);
+
+// Removes every registered temporary. Async-signal-safe.
+void remove_temporaries() noexcept;
+
+}  // namespace qs
+
+#endif
