@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "app/outfiles.h"
 #include "base/fatal.h"
 #include "base/numbers.h"
 #include "base/pagesel.h"
@@ -30,6 +31,7 @@ void do_help_or_version(const BuildProfile& profile, const char* arg) {
   } else {
     return;
   }
+  close_standard_output();
   exit_success();
 }
 
