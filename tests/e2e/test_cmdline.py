@@ -141,8 +141,10 @@ class HelpAndVersion(unittest.TestCase):
             for flag in ("--help", "--version"):
                 proc = subprocess.run([executable(A4_DUO), flag], stdout=full,
                                       stderr=subprocess.PIPE)
-                self.assertEqual((proc.returncode, proc.stderr), (1, b""),
-                                 flag)
+                self.assertEqual(
+                    (proc.returncode, proc.stderr),
+                    (1, b"Error: write error on standard output\n"
+                        b"No space left on device\n"), flag)
 
 
 class FlagErrors(unittest.TestCase):

@@ -543,8 +543,6 @@ CASES = [
     Case("standard output a pipe without reader", ["-C", "a.ps"],
          err=stdout_error(b"Broken pipe"), inputs={"a.ps": GOOD},
          published=("psprint.ps",), driver=stdout_to("gone")),
-    Case("help on standard output /dev/full", ["--help"],
-         err=stdout_error(b"No space left on device"), driver=stdout_to("full")),
     Case("version on a pipe without reader", ["--version"],
          err=stdout_error(b"Broken pipe"), deliverable=LETTER_DUO,
          driver=stdout_to("gone")),
