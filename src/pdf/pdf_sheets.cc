@@ -1,0 +1,290 @@
+#include "pdf/pdf_sheets.h"
+
+#include <qpdf/PDFVersion.hh>
+#include <qpdf/QPDFExc.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <cmath>
+#include <cstdio>
+#include <new>
+#include <vector>
+
+#include "impose/put2up.h"
+#include "pdf/pdf_doc_impl.h"
+#include "pdf/placement.h"
+#include "run/fatal.h"
+
+namespace qs {
+
+namespace {
+
+// A placement whose numbers exceed this is not drawn: no viewer takes them.
+constexpr double kLargestNumber = 1e9;
+
+struct Output {
+  std::unique_ptr<QPDF> pdf;
+  std::int64_t pages_written = 0;
+};
+
+// A page as a form XObject of its own file, and where it goes on the paper.
+struct Form {
+  bool made = false;
+  bool placeable = false;
+  QPDFObjectHandle xobject;
+  Matrix fit;  // default space to the paper's portrait box
+};
+
+bool box_of(QPDFObjectHandle h, Box& box) {
+  if (!h.isRectangle()) return false;
+  QPDFObjectHandle::Rectangle r = h.getArrayAsRectangle();
+  box = {std::fmin(r.llx, r.urx), std::fmin(r.lly, r.ury),
+         std::fmax(r.llx, r.urx), std::fmax(r.lly, r.ury)};
+  for (double v : {box.llx, box.lly, box.urx, box.ury})
+    if (!std::isfinite(v)) return false;
+  return box.width() > 0 && box.height() > 0;
+}
+
+// The CropBox within the MediaBox, else the MediaBox.
+bool visible_box(QPDFObjectHandle page, Box& box) {
+  Box media;
+  if (!box_of(page.getKey("/MediaBox"), media)) {
+    return box_of(page.getKey("/CropBox"), box);
+  }
+  Box crop;
+  box = media;
+  if (box_of(page.getKey("/CropBox"), crop)) {
+    Box both{std::fmax(crop.llx, media.llx), std::fmax(crop.lly, media.lly),
+             std::fmin(crop.urx, media.urx), std::fmin(crop.ury, media.ury)};
+    if (both.width() > 0 && both.height() > 0) box = both;
+  }
+  return true;
+}
+
+QPDFObjectHandle rectangle(const Box& b) {
+  return QPDFObjectHandle::newArray(
+      QPDFObjectHandle::Rectangle(b.llx, b.lly, b.urx, b.ury));
+}
+
+bool drawable(const Matrix& m) {
+  if (!is_finite(m)) return false;
+  for (double v : {m.a, m.b, m.c, m.d, m.e, m.f})
+    if (std::fabs(v) > kLargestNumber) return false;
+  return true;
+}
+
+std::string cm_operator(const Matrix& m) {
+  std::string t;
+  for (double v : {m.a, m.b, m.c, m.d, m.e, m.f}) t += pdf_number(v) + " ";
+  return t + "cm";
+}
+
+std::string clip_operator(const Box& b) {
+  return pdf_number(b.llx) + " " + pdf_number(b.lly) + " " +
+         pdf_number(b.width()) + " " + pdf_number(b.height()) + " re W n";
+}
+
+}  // namespace
+
+struct PDF_sheets::Impl {
+  PDF_doc::Impl& doc;
+  sheet_measurements m;
+  int upside_down[2];
+  double scale;
+  double paper_width, paper_height;  // points
+  std::vector<Output> outputs;
+  std::vector<Form> forms;
+
+  Output& output(PDF_stream s) {
+    return outputs[s == PDF_stream::back && outputs.size() > 1 ? 1 : 0];
+  }
+  PDF_page* page(std::int64_t index) {
+    if (index < 0 || index >= static_cast<std::int64_t>(doc.pages.size()))
+      return nullptr;
+    return &doc.pages[static_cast<std::size_t>(index)];
+  }
+  Form& form(std::int64_t index);
+  QPDFObjectHandle new_page(Output& out, const std::string& content,
+                            QPDFObjectHandle xobjects);
+};
+
+// Made in the page's own file, from its content as it stands: one content
+// stream is taken over with its filters, undecoded; several are joined.
+Form& PDF_sheets::Impl::form(std::int64_t index) {
+  Form& f = forms[static_cast<std::size_t>(index)];
+  if (f.made) return f;
+  f.made = true;
+  PDF_page& p = *page(index);
+  QPDF& pdf = *p.source->pdf;
+  Box visible;
+  if (!visible_box(p.page, visible)) return f;
+  QPDFObjectHandle rotate = p.page.getKey("/Rotate");
+  int turn = rotate.isInteger() ? normal_rotation(rotate.getIntValue()) : 0;
+  QPDFObjectHandle unit = p.page.getKey("/UserUnit");
+  double user_unit = unit.isNumber() ? unit.getNumericValue() : 1.0;
+  if (!(user_unit > 0) || !std::isfinite(user_unit)) user_unit = 1.0;
+  f.fit = paper_fit_matrix(visible, turn, user_unit, paper_width, paper_height);
+  if (!drawable(f.fit)) return f;
+
+  QPDFObjectHandle contents = p.page.getKey("/Contents");
+  QPDFObjectHandle x;
+  if (contents.isStream())
+    x = contents.copyStream();
+  else if (contents.isArray())
+    x = QPDFPageObjectHelper(p.page).getFormXObjectForPage(false);
+  else
+    x = pdf.newStream(std::string());
+  QPDFObjectHandle dict = x.getDict();
+  dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+  dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+  dict.replaceKey("/FormType", QPDFObjectHandle::newInteger(1));
+  dict.replaceKey("/BBox", rectangle(visible));
+  dict.removeKey("/Matrix");
+  QPDFObjectHandle resources = p.page.getKey("/Resources");
+  dict.replaceKey("/Resources", resources.isDictionary()
+                                    ? resources
+                                    : QPDFObjectHandle::newDictionary());
+  QPDFObjectHandle group = p.page.getKey("/Group");
+  if (group.isDictionary())
+    dict.replaceKey("/Group", group);
+  else
+    dict.removeKey("/Group");
+  f.xobject = x;
+  f.placeable = true;
+  return f;
+}
+
+QPDFObjectHandle PDF_sheets::Impl::new_page(Output& out,
+                                            const std::string& content,
+                                            QPDFObjectHandle xobjects) {
+  QPDF& pdf = *out.pdf;
+  QPDFObjectHandle page = QPDFObjectHandle::newDictionary();
+  page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
+  page.replaceKey("/MediaBox", rectangle({0, 0, paper_width, paper_height}));
+  QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
+  if (xobjects.isDictionary()) resources.replaceKey("/XObject", xobjects);
+  page.replaceKey("/Resources", resources);
+  if (!content.empty()) page.replaceKey("/Contents", pdf.newStream(content));
+  return pdf.makeIndirectObject(page);
+}
+
+namespace {
+
+// Ends the program on a library failure while a page of `source` is read.
+[[noreturn]] void fail_on(const std::exception& e, const PDF_source& source) {
+  if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr)
+    fatal("Error: out of memory\n");
+  fatal("Error: cannot read PDF file `" + source.name + "': " +
+        library_reason(e) + "\n");
+}
+
+}  // namespace
+
+PDF_sheets::PDF_sheets(PDF_doc& doc, const sheet_measurements& measurements,
+                       int left_page_upside_down, int right_page_upside_down,
+                       bool one_file)
+    : impl_(new Impl{doc.impl(), measurements,
+                     {left_page_upside_down, right_page_upside_down},
+                     two_up_scale(measurements), measurements.width * 72,
+                     measurements.height * 72, {}, {}}) {
+  impl_->forms.resize(impl_->doc.pages.size());
+  impl_->outputs.resize(one_file ? 1 : 2);
+  PDF_source* first =
+      impl_->doc.sources.empty() ? nullptr : impl_->doc.sources.front().get();
+  for (Output& out : impl_->outputs) {
+    out.pdf = std::make_unique<QPDF>();
+    out.pdf->setSuppressWarnings(true);
+    out.pdf->emptyPDF();
+    if (first == nullptr) continue;
+    try {
+      QPDFObjectHandle info = first->pdf->getTrailer().getKey("/Info");
+      if (!info.isDictionary()) continue;
+      if (!info.isIndirect()) info = first->pdf->makeIndirectObject(info);
+      out.pdf->getTrailer().replaceKey("/Info", out.pdf->copyForeignObject(info));
+    } catch (const std::exception& e) {
+      fail_on(e, *first);
+    }
+  }
+}
+
+PDF_sheets::~PDF_sheets() = default;
+
+void PDF_sheets::put_2up(PDF_stream stream, std::int64_t left,
+                         std::int64_t right) {
+  Impl& d = *impl_;
+  Output& out = d.output(stream);
+  std::string content;
+  QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();
+  if (d.scale != 0) {
+    const std::int64_t index[2] = {left, right};
+    for (int half = 0; half < 2; ++half) {
+      PDF_page* p = d.page(index[half]);
+      if (p == nullptr) continue;
+      try {
+        Form& f = d.form(index[half]);
+        if (!f.placeable) continue;
+        Matrix place = concat(
+            two_up_matrix(d.m, d.scale, half == 1, d.upside_down[half] != 0),
+            f.fit);
+        if (!drawable(place)) continue;
+        const std::string name = half == 0 ? "/L" : "/R";
+        xobjects.replaceKey(name, out.pdf->copyForeignObject(f.xobject));
+        content += "q " + clip_operator(half_box(d.m, half == 1)) + " " +
+                   cm_operator(place) + " " + name + " Do Q\n";
+      } catch (const std::exception& e) {
+        fail_on(e, *p->source);
+      }
+    }
+  }
+  out.pdf->addPage(d.new_page(out, content, xobjects), false);
+  ++out.pages_written;
+}
+
+void PDF_sheets::put_page(PDF_stream stream, std::int64_t index) {
+  Impl& d = *impl_;
+  Output& out = d.output(stream);
+  PDF_page* p = d.page(index);
+  if (p == nullptr) {
+    out.pdf->addPage(d.new_page(out, "", QPDFObjectHandle()), false);
+  } else {
+    try {
+      out.pdf->addPage(p->page, false);
+    } catch (const std::exception& e) {
+      fail_on(e, *p->source);
+    }
+  }
+  ++out.pages_written;
+}
+
+std::int64_t PDF_sheets::pages_written(PDF_stream stream) const {
+  return impl_->output(stream).pages_written;
+}
+
+void PDF_sheets::write(PDF_stream stream, const std::string& path,
+                       const std::string& name) {
+  Impl& d = *impl_;
+  Output& out = d.output(stream);
+  try {
+    PDFVersion version(1, 4);
+    for (auto& s : d.doc.sources)
+      version.updateIfGreater(s->pdf->getVersionAsPDFVersion());
+    QPDFWriter w(*out.pdf, path.c_str());
+    w.setMinimumPDFVersion(version);
+    w.setObjectStreamMode(qpdf_o_generate);
+    // The same input and options give the same bytes.
+    w.setDeterministicID(true);
+    w.write();
+  } catch (const std::exception& e) {
+    std::remove(path.c_str());
+    if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr)
+      fatal("Error: out of memory\n");
+    const auto* q = dynamic_cast<const QPDFExc*>(&e);
+    if (q != nullptr && q->getErrorCode() != qpdf_e_system)
+      for (auto& s : d.doc.sources)
+        if (q->getFilename() == s->name) fail_on(e, *s);
+    fatal("Error: write error on `" + name + "'; file removed\n");
+  }
+  for (auto& s : d.doc.sources) warn_about_repairs(*s);
+}
+
+}  // namespace qs

@@ -1,0 +1,57 @@
+// The PDF sheet writer: one PDF page per sheet side, of the paper's portrait
+// size, in one output document or two (front and back).
+//
+// A two-up side shows each of its pages as a form XObject drawn with one
+// matrix: the page's visible box fitted to the paper's size, then the turn,
+// scale, centring, gutter, shift and upside-down turn of the PostScript
+// side; each half is clipped to its half of the sheet. A copied page is the
+// input page itself, annotations included. Fonts, images and other objects
+// that pages share are written once per output.
+#ifndef QS_PDF_PDF_SHEETS_H
+#define QS_PDF_PDF_SHEETS_H
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "pdf/pdf_doc.h"
+#include "run/settings.h"
+
+namespace qs {
+
+enum class PDF_stream { front, back };
+
+class PDF_sheets {
+ public:
+  // One output document when `one_file`, else one for each stream.
+  PDF_sheets(PDF_doc& doc, const sheet_measurements& measurements,
+             int left_page_upside_down, int right_page_upside_down,
+             bool one_file);
+  ~PDF_sheets();
+  PDF_sheets(const PDF_sheets&) = delete;
+  PDF_sheets& operator=(const PDF_sheets&) = delete;
+
+  // One two-up side; a physical page index outside the document is a blank
+  // half.
+  void put_2up(PDF_stream stream, std::int64_t left, std::int64_t right);
+  // One page copied unchanged; outside the document a blank page of the
+  // paper's size.
+  void put_page(PDF_stream stream, std::int64_t index);
+
+  std::int64_t pages_written(PDF_stream stream) const;
+
+  // Writes the stream's document into the file at `path` (with one output
+  // document, the front stream's). `name` is the file's name in messages.
+  // Ends the program when the file cannot be written.
+  void write(PDF_stream stream, const std::string& path,
+             const std::string& name);
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace qs
+
+#endif
