@@ -162,7 +162,7 @@ inline std::string make_pdf(const std::string& path,
   }
   QPDFWriter w(pdf, path.c_str());
   w.setStaticID(true);
-  w.forcePDFVersion(options.version);
+  w.setMinimumPDFVersion(options.version);
   if (!options.user_password.empty() || !options.owner_password.empty())
     w.setR6EncryptionParameters(options.user_password.c_str(),
                                 options.owner_password.c_str(), true, true, true,
