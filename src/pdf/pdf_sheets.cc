@@ -260,31 +260,42 @@ std::int64_t PDF_sheets::pages_written(PDF_stream stream) const {
   return impl_->output(stream).pages_written;
 }
 
-void PDF_sheets::write(PDF_stream stream, const std::string& path,
-                       const std::string& name) {
+bool PDF_sheets::write(PDF_stream stream, const std::string& path) {
   Impl& d = *impl_;
   Output& out = d.output(stream);
   try {
     PDFVersion version(1, 4);
     for (auto& s : d.doc.sources)
       version.updateIfGreater(s->pdf->getVersionAsPDFVersion());
-    QPDFWriter w(*out.pdf, path.c_str());
-    w.setMinimumPDFVersion(version);
-    w.setObjectStreamMode(qpdf_o_generate);
-    // The same input and options give the same bytes.
-    w.setDeterministicID(true);
-    w.write();
+    // The file is the writer's own: a failed flush or close is a failed
+    // write, which the library does not look for.
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return false;
+    try {
+      QPDFWriter w(*out.pdf, path.c_str(), file, false);
+      w.setMinimumPDFVersion(version);
+      w.setObjectStreamMode(qpdf_o_generate);
+      // The same inputs and options give the same bytes.
+      w.setDeterministicID(true);
+      w.write();
+    } catch (...) {
+      std::fclose(file);
+      throw;
+    }
+    const bool flushed = std::fflush(file) == 0 && std::ferror(file) == 0;
+    if (std::fclose(file) != 0 || !flushed) return false;
   } catch (const std::exception& e) {
-    std::remove(path.c_str());
     if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr)
       fatal("Error: out of memory\n");
+    // Damage that shows only when a stream is read names its file.
     const auto* q = dynamic_cast<const QPDFExc*>(&e);
     if (q != nullptr && q->getErrorCode() != qpdf_e_system)
       for (auto& s : d.doc.sources)
         if (q->getFilename() == s->name) fail_on(e, *s);
-    fatal("Error: write error on `" + name + "'; file removed\n");
+    return false;
   }
   for (auto& s : d.doc.sources) warn_about_repairs(*s);
+  return true;
 }
 
 }  // namespace qs

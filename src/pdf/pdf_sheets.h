@@ -40,11 +40,12 @@ class PDF_sheets {
 
   std::int64_t pages_written(PDF_stream stream) const;
 
-  // Writes the stream's document into the file at `path` (with one output
-  // document, the front stream's). `name` is the file's name in messages.
-  // Ends the program when the file cannot be written.
-  void write(PDF_stream stream, const std::string& path,
-             const std::string& name);
+  // Writes the stream's document (with one output document, the front
+  // stream's) into the file at `path`, created or emptied; returns false
+  // when it cannot be written, and the caller, who owns the file, removes
+  // it. Ends the program when an input turns out unreadable on the way.
+  // Then prints the warning of an input whose damage showed only now.
+  bool write(PDF_stream stream, const std::string& path);
 
   struct Impl;
 

@@ -39,7 +39,7 @@ Image first_side(const std::string& path, const TempDir& dir) {
   PDF_sheets sheets(doc, m, 0, 0, true);
   sheets.put_2up(PDF_stream::front, 0, 1);
   const std::string out = dir.path("side.pdf");
-  sheets.write(PDF_stream::front, out, "side.pdf");
+  EXPECT_TRUE(sheets.write(PDF_stream::front, out));
   Image side;
   EXPECT_TRUE(render(out, 1, 30, side));
   return side;

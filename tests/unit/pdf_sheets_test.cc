@@ -172,7 +172,7 @@ TEST(PDFSheets, HalvesShowTheirPagesWhereThePostScriptSidePutsThem) {
     for (auto [l, r] : c.sides) sheets.put_2up(PDF_stream::front, l, r);
     EXPECT_EQ(sheets.pages_written(PDF_stream::front), static_cast<std::int64_t>(c.sides.size()));
     const std::string out = dir.path("out.pdf");
-    sheets.write(PDF_stream::front, out, "out.pdf");
+    ASSERT_TRUE(sheets.write(PDF_stream::front, out));
     for (std::size_t i = 0; i < c.sides.size(); ++i) {
       Image side;
       ASSERT_TRUE(render(out, static_cast<int>(i) + 1, kDpi, side)) << c.what;
@@ -207,7 +207,7 @@ TEST(PDFSheets, ZeroScaleWritesEmptySides) {
   sheets.put_2up(PDF_stream::back, 1, 0);
   for (PDF_stream s : {PDF_stream::front, PDF_stream::back}) {
     const std::string out = dir.path(s == PDF_stream::front ? "f.pdf" : "b.pdf");
-    sheets.write(s, out, "x.pdf");
+    ASSERT_TRUE(sheets.write(s, out));
     Image side;
     ASSERT_TRUE(render(out, 1, 24, side));
     int ink = 0;
@@ -242,8 +242,8 @@ TEST(PDFSheets, CopiedPagesStayAsTheyWere) {
   sheets.put_page(PDF_stream::back, 1);
   sheets.put_page(PDF_stream::front, 2);
   sheets.put_page(PDF_stream::back, 3);
-  sheets.write(PDF_stream::front, dir.path("front.pdf"), "front.pdf");
-  sheets.write(PDF_stream::back, dir.path("back.pdf"), "back.pdf");
+  ASSERT_TRUE(sheets.write(PDF_stream::front, dir.path("front.pdf")));
+  ASSERT_TRUE(sheets.write(PDF_stream::back, dir.path("back.pdf")));
 
   const std::pair<const char*, int> copied[] = {{"front.pdf", 1}, {"back.pdf", 2}, {"front.pdf", 3}};
   for (std::size_t i = 0; i < 3; ++i) {
@@ -292,7 +292,7 @@ TEST(PDFSheets, OutputKeepsInfoVersionAndSharedObjects) {
     read_all(doc, {a, b});
     PDF_sheets sheets(doc, paper(kA4Width, kA4Height), 0, 0, true);
     for (int i = 0; i < 8; i += 2) sheets.put_2up(PDF_stream::front, i, i + 1);
-    sheets.write(PDF_stream::front, dir.path("out.pdf"), "out.pdf");
+    ASSERT_TRUE(sheets.write(PDF_stream::front, dir.path("out.pdf")));
     out = file_bytes(dir.path("out.pdf"));
   }
   EXPECT_EQ(bytes[0], bytes[1]);
@@ -308,18 +308,16 @@ TEST(PDFSheets, OutputKeepsInfoVersionAndSharedObjects) {
   EXPECT_EQ(q.getAllPages().size(), 4u);
 }
 
-TEST(PDFSheets, UnwritableOutputEndsTheRun) {
+TEST(PDFSheets, AnUnwritableOutputIsReported) {
   TempDir dir;
   const std::string in = make_pdf(dir.path("in.pdf"), pages_of(1));
-  EXPECT_EXIT(
-      {
-        PDF_doc doc;
-        read_all(doc, {in});
-        PDF_sheets sheets(doc, paper(8.5, 11), 0, 0, true);
-        sheets.put_2up(PDF_stream::front, 0, 1);
-        sheets.write(PDF_stream::front, dir.path("no/such/folder/x.pdf"), "book.pdf");
-      },
-      ::testing::ExitedWithCode(1), "^Error: write error on `book.pdf'; file removed\n$");
+  PDF_doc doc;
+  read_all(doc, {in});
+  PDF_sheets sheets(doc, paper(8.5, 11), 0, 0, true);
+  sheets.put_2up(PDF_stream::front, 0, 1);
+  EXPECT_FALSE(sheets.write(PDF_stream::front, dir.path("no/such/folder/x.pdf")));
+  EXPECT_FALSE(sheets.write(PDF_stream::front, "/dev/full"));
+  EXPECT_TRUE(sheets.write(PDF_stream::front, dir.path("x.pdf")));
 }
 
 }  // namespace
