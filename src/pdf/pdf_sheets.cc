@@ -1,8 +1,8 @@
 #include "pdf/pdf_sheets.h"
 
 #include <qpdf/PDFVersion.hh>
+#include <qpdf/Pl_Buffer.hh>
 #include <qpdf/QPDFExc.hh>
-#include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
 #include <cmath>
@@ -65,6 +65,28 @@ QPDFObjectHandle rectangle(const Box& b) {
   return QPDFObjectHandle::newArray(
       QPDFObjectHandle::Rectangle(b.llx, b.lly, b.urx, b.ury));
 }
+
+// The content of a page made of several streams, joined into one: each
+// decoded, a line end after each. A part that does not decode gives what it
+// could and the library's warning, which names the damaged file.
+class JoinedContents : public QPDFObjectHandle::StreamDataProvider {
+ public:
+  explicit JoinedContents(QPDFObjectHandle parts) : parts_(parts) {}
+  void provideStreamData(QPDFObjGen const&, Pipeline* pipeline) override {
+    for (QPDFObjectHandle part : parts_.aitems()) {
+      if (!part.isStream()) continue;
+      Pl_Buffer decoded("content part");
+      part.pipeStreamData(&decoded, nullptr, 0, qpdf_dl_specialized);
+      std::unique_ptr<Buffer> b(decoded.getBuffer());
+      pipeline->write(b->getBuffer(), b->getSize());
+      pipeline->write(reinterpret_cast<const unsigned char*>("\n"), 1);
+    }
+    pipeline->finish();
+  }
+
+ private:
+  QPDFObjectHandle parts_;
+};
 
 bool drawable(const Matrix& m) {
   if (!is_finite(m)) return false;
@@ -130,9 +152,11 @@ Form& PDF_sheets::Impl::form(std::int64_t index) {
   QPDFObjectHandle x;
   if (contents.isStream())
     x = contents.copyStream();
-  else if (contents.isArray())
-    x = QPDFPageObjectHelper(p.page).getFormXObjectForPage(false);
-  else
+  else if (contents.isArray()) {
+    x = pdf.newStream();
+    x.replaceStreamData(std::make_shared<JoinedContents>(contents),
+                        QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+  } else
     x = pdf.newStream(std::string());
   QPDFObjectHandle dict = x.getDict();
   dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
@@ -260,40 +284,50 @@ std::int64_t PDF_sheets::pages_written(PDF_stream stream) const {
   return impl_->output(stream).pages_written;
 }
 
+namespace {
+
+// Ends the program on a library failure while the output is written: it
+// names the input file when the library does, or when there is only one.
+[[noreturn]] void fail_while_writing(const std::exception& e,
+                                     const PDF_doc::Impl& doc) {
+  const auto* q = dynamic_cast<const QPDFExc*>(&e);
+  for (const auto& s : doc.sources)
+    if ((q != nullptr && q->getFilename() == s->name) || doc.sources.size() == 1)
+      fail_on(e, *s);
+  fatal("Error: cannot read the PDF input files: " + library_reason(e) + "\n");
+}
+
+}  // namespace
+
 bool PDF_sheets::write(PDF_stream stream, const std::string& path) {
   Impl& d = *impl_;
   Output& out = d.output(stream);
+  PDFVersion version(1, 4);
+  for (auto& s : d.doc.sources)
+    version.updateIfGreater(s->pdf->getVersionAsPDFVersion());
+  // The file is the writer's own: a failed flush or close is a failed
+  // write, which the library does not look for.
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
   try {
-    PDFVersion version(1, 4);
-    for (auto& s : d.doc.sources)
-      version.updateIfGreater(s->pdf->getVersionAsPDFVersion());
-    // The file is the writer's own: a failed flush or close is a failed
-    // write, which the library does not look for.
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return false;
-    try {
-      QPDFWriter w(*out.pdf, path.c_str(), file, false);
-      w.setMinimumPDFVersion(version);
-      w.setObjectStreamMode(qpdf_o_generate);
-      // The same inputs and options give the same bytes.
-      w.setDeterministicID(true);
-      w.write();
-    } catch (...) {
-      std::fclose(file);
-      throw;
-    }
-    const bool flushed = std::fflush(file) == 0 && std::ferror(file) == 0;
-    if (std::fclose(file) != 0 || !flushed) return false;
+    QPDFWriter w(*out.pdf, path.c_str(), file, false);
+    w.setMinimumPDFVersion(version);
+    w.setObjectStreamMode(qpdf_o_generate);
+    // The same inputs and options give the same bytes.
+    w.setDeterministicID(true);
+    w.write();
+  } catch (const std::bad_alloc&) {
+    fatal("Error: out of memory\n");
   } catch (const std::exception& e) {
-    if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr)
-      fatal("Error: out of memory\n");
-    // Damage that shows only when a stream is read names its file.
     const auto* q = dynamic_cast<const QPDFExc*>(&e);
-    if (q != nullptr && q->getErrorCode() != qpdf_e_system)
-      for (auto& s : d.doc.sources)
-        if (q->getFilename() == s->name) fail_on(e, *s);
-    return false;
+    const bool failed_write =
+        std::ferror(file) != 0 || (q != nullptr && q->getErrorCode() == qpdf_e_system);
+    std::fclose(file);
+    if (failed_write) return false;
+    fail_while_writing(e, d.doc);
   }
+  const bool flushed = std::fflush(file) == 0 && std::ferror(file) == 0;
+  if (std::fclose(file) != 0 || !flushed) return false;
   for (auto& s : d.doc.sources) warn_about_repairs(*s);
   return true;
 }
