@@ -202,6 +202,40 @@ namespace {
         library_reason(e) + "\n");
 }
 
+// The version a file declares, as far as it makes sense: a header such as
+// "%PDF-1.99999999999" is not a version to write.
+PDFVersion version_of(QPDF& pdf) {
+  try {
+    const std::string v = pdf.getPDFVersion();
+    int major = 0, minor = 0, read = 0;
+    if (std::sscanf(v.c_str(), "%2d.%2d%n", &major, &minor, &read) != 2 ||
+        static_cast<std::size_t>(read) != v.size())
+      return PDFVersion();
+    int extension = pdf.getExtensionLevel();
+    return PDFVersion(major, minor, extension >= 0 && extension < 100 ? extension : 0);
+  } catch (const std::exception&) {
+    return PDFVersion();
+  }
+}
+
+// Ends the program on a library failure while the output is written: it
+// names the input file when the library does, or when there is only one.
+[[noreturn]] void fail_while_writing(const std::exception& e,
+                                     const PDF_doc::Impl& doc) {
+  const auto* q = dynamic_cast<const QPDFExc*>(&e);
+  for (const auto& s : doc.sources)
+    if ((q != nullptr && q->getFilename() == s->name) || doc.sources.size() == 1)
+      fail_on(e, *s);
+  fatal("Error: cannot read the PDF input files: " + library_reason(e) + "\n");
+}
+
+// The same while a page is placed or copied: the page's file is named.
+[[noreturn]] void fail_while_placing(const std::exception& e, const PDF_page* p,
+                                     const PDF_doc::Impl& doc) {
+  if (p != nullptr) fail_on(e, *p->source);
+  fail_while_writing(e, doc);
+}
+
 }  // namespace
 
 PDF_sheets::PDF_sheets(PDF_doc& doc, const sheet_measurements& measurements,
@@ -237,30 +271,28 @@ void PDF_sheets::put_2up(PDF_stream stream, std::int64_t left,
                          std::int64_t right) {
   Impl& d = *impl_;
   Output& out = d.output(stream);
-  std::string content;
-  QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();
-  if (d.scale != 0) {
+  PDF_page* p = nullptr;
+  try {
+    std::string content;
+    QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();
     const std::int64_t index[2] = {left, right};
-    for (int half = 0; half < 2; ++half) {
-      PDF_page* p = d.page(index[half]);
+    for (int half = 0; half < 2 && d.scale != 0; ++half) {
+      p = d.page(index[half]);
       if (p == nullptr) continue;
-      try {
-        Form& f = d.form(index[half]);
-        if (!f.placeable) continue;
-        Matrix place = concat(
-            two_up_matrix(d.m, d.scale, half == 1, d.upside_down[half] != 0),
-            f.fit);
-        if (!drawable(place)) continue;
-        const std::string name = half == 0 ? "/L" : "/R";
-        xobjects.replaceKey(name, out.pdf->copyForeignObject(f.xobject));
-        content += "q " + clip_operator(half_box(d.m, half == 1)) + " " +
-                   cm_operator(place) + " " + name + " Do Q\n";
-      } catch (const std::exception& e) {
-        fail_on(e, *p->source);
-      }
+      Form& f = d.form(index[half]);
+      if (!f.placeable) continue;
+      Matrix place = concat(
+          two_up_matrix(d.m, d.scale, half == 1, d.upside_down[half] != 0), f.fit);
+      if (!drawable(place)) continue;
+      const std::string name = half == 0 ? "/L" : "/R";
+      xobjects.replaceKey(name, out.pdf->copyForeignObject(f.xobject));
+      content += "q " + clip_operator(half_box(d.m, half == 1)) + " " +
+                 cm_operator(place) + " " + name + " Do Q\n";
     }
+    out.pdf->addPage(d.new_page(out, content, xobjects), false);
+  } catch (const std::exception& e) {
+    fail_while_placing(e, p, d.doc);
   }
-  out.pdf->addPage(d.new_page(out, content, xobjects), false);
   ++out.pages_written;
 }
 
@@ -268,14 +300,13 @@ void PDF_sheets::put_page(PDF_stream stream, std::int64_t index) {
   Impl& d = *impl_;
   Output& out = d.output(stream);
   PDF_page* p = d.page(index);
-  if (p == nullptr) {
-    out.pdf->addPage(d.new_page(out, "", QPDFObjectHandle()), false);
-  } else {
-    try {
+  try {
+    if (p == nullptr)
+      out.pdf->addPage(d.new_page(out, "", QPDFObjectHandle()), false);
+    else
       out.pdf->addPage(p->page, false);
-    } catch (const std::exception& e) {
-      fail_on(e, *p->source);
-    }
+  } catch (const std::exception& e) {
+    fail_while_placing(e, p, d.doc);
   }
   ++out.pages_written;
 }
@@ -284,27 +315,12 @@ std::int64_t PDF_sheets::pages_written(PDF_stream stream) const {
   return impl_->output(stream).pages_written;
 }
 
-namespace {
-
-// Ends the program on a library failure while the output is written: it
-// names the input file when the library does, or when there is only one.
-[[noreturn]] void fail_while_writing(const std::exception& e,
-                                     const PDF_doc::Impl& doc) {
-  const auto* q = dynamic_cast<const QPDFExc*>(&e);
-  for (const auto& s : doc.sources)
-    if ((q != nullptr && q->getFilename() == s->name) || doc.sources.size() == 1)
-      fail_on(e, *s);
-  fatal("Error: cannot read the PDF input files: " + library_reason(e) + "\n");
-}
-
-}  // namespace
 
 bool PDF_sheets::write(PDF_stream stream, const std::string& path) {
   Impl& d = *impl_;
   Output& out = d.output(stream);
   PDFVersion version(1, 4);
-  for (auto& s : d.doc.sources)
-    version.updateIfGreater(s->pdf->getVersionAsPDFVersion());
+  for (auto& s : d.doc.sources) version.updateIfGreater(version_of(*s->pdf));
   // The file is the writer's own: a failed flush or close is a failed
   // write, which the library does not look for.
   std::FILE* file = std::fopen(path.c_str(), "wb");
