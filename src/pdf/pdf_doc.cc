@@ -8,7 +8,8 @@
 #include <set>
 
 #include "pdf/pdf_doc_impl.h"
-#include "run/fatal.h"
+#include "base/fatal.h"
+#include "input/readfls.h"
 #include "sps/document.h"
 
 namespace qs {
@@ -19,14 +20,10 @@ namespace {
 constexpr std::size_t kWarningsNamed = 3;
 
 [[noreturn]] void fail_to_read(const std::string& name, const std::string& reason) {
-  fatal("Error: cannot read PDF file `" + name + "': " + reason + "\n");
+  fatal_with(kCannotReadPDF, {name, reason});
 }
 
 }  // namespace
-
-bool is_PDF(std::string_view first_bytes) {
-  return first_bytes.substr(0, kPDFMagic.size()) == kPDFMagic;
-}
 
 std::string library_reason(const std::exception& e) {
   if (const auto* q = dynamic_cast<const QPDFExc*>(&e)) {
@@ -86,10 +83,10 @@ void PDF_doc::read(const std::string& name, const InputRef& bytes) {
     pages = pdf.getAllPages();
   } catch (const QPDFExc& e) {
     if (e.getErrorCode() == qpdf_e_password)
-      fatal("Error: PDF file `" + name + "' is encrypted\n");
+      fatal_with(kPDFEncrypted, {name});
     fail_to_read(name, library_reason(e));
   } catch (const std::bad_alloc&) {
-    fail_to_read(name, "out of memory");
+    fail_to_read(name, kOutOfMemory);
   } catch (const std::exception& e) {
     fail_to_read(name, library_reason(e));
   }
@@ -111,6 +108,25 @@ std::int64_t PDF_doc::page_count() const {
 std::int32_t PDF_doc::logical_page_number(std::int64_t index) const {
   if (index < 0 || index >= page_count()) return NO_PAGE;
   return impl_->pages[static_cast<std::size_t>(index)].number;
+}
+
+void read_PDF_files(const std::vector<std::string>& names, const InputRef& first,
+                    PDF_doc& doc, RunState& state) {
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    InputRef bytes = i == 0 ? first : open_input(names[i], state);
+    if (!is_PDF_input(bytes->bytes())) fatal_with(kCannotMerge, {names[0], names[i]});
+    doc.read(names[i], bytes);
+  }
+  if (doc.page_count() == 0) fatal(kNoPages);
+}
+
+SPS_doc page_table(const PDF_doc& doc) {
+  SPS_doc table;
+  table.pages.resize(static_cast<std::size_t>(doc.page_count()));
+  for (std::size_t i = 0; i < table.pages.size(); ++i)
+    table.pages[i].log_page_number = doc.logical_page_number(static_cast<std::int64_t>(i));
+  table.page_count = static_cast<std::int32_t>(table.pages.size());
+  return table;
 }
 
 }  // namespace qs

@@ -1,6 +1,6 @@
-// PDF inputs: recognised by their first bytes, opened with libqpdf (repaired
-// when damaged, decrypted when the empty password opens them), and their
-// pages merged in the order of the inputs.
+// PDF inputs: opened with libqpdf (repaired when damaged, decrypted when the
+// empty password opens them), and their pages merged in the order of the
+// inputs.
 //
 // The logical page number of a PDF page is its position in its own file,
 // 1 to n, whatever page labels the file carries.
@@ -10,17 +10,13 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <string_view>
+#include <vector>
 
+#include "base/settings.h"
+#include "sps/document.h"
 #include "sps/input_buffer.h"
 
 namespace qs {
-
-// The first bytes of every PDF document.
-constexpr std::string_view kPDFMagic = "%PDF-";
-
-// True when the bytes begin with "%PDF-".
-bool is_PDF(std::string_view first_bytes);
 
 class PDF_doc {
  public:
@@ -45,6 +41,17 @@ class PDF_doc {
  private:
   std::unique_ptr<Impl> impl_;
 };
+
+// Reads every input into `doc`, in order: `first` holds the first input's
+// bytes, already opened; the others are opened in turn ("-" is standard
+// input). Ends the program on an input that is not a PDF document, one
+// that cannot be read, and when no input has a page.
+void read_PDF_files(const std::vector<std::string>& names, const InputRef& first,
+                    PDF_doc& doc, RunState& state);
+
+// The pages as the planners see them: a document of as many empty pages,
+// each with the logical page number of its PDF page.
+SPS_doc page_table(const PDF_doc& doc);
 
 }  // namespace qs
 

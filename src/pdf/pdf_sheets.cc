@@ -13,7 +13,7 @@
 #include "impose/put2up.h"
 #include "pdf/pdf_doc_impl.h"
 #include "pdf/placement.h"
-#include "run/fatal.h"
+#include "base/fatal.h"
 
 namespace qs {
 
@@ -117,8 +117,8 @@ struct PDF_sheets::Impl {
   std::vector<Output> outputs;
   std::vector<Form> forms;
 
-  Output& output(PDF_stream s) {
-    return outputs[s == PDF_stream::back && outputs.size() > 1 ? 1 : 0];
+  Output& output(Stream s) {
+    return outputs[s == Stream::kBack && outputs.size() > 1 ? 1 : 0];
   }
   PDF_page* page(std::int64_t index) {
     if (index < 0 || index >= static_cast<std::int64_t>(doc.pages.size()))
@@ -197,9 +197,8 @@ namespace {
 // Ends the program on a library failure while a page of `source` is read.
 [[noreturn]] void fail_on(const std::exception& e, const PDF_source& source) {
   if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr)
-    fatal("Error: out of memory\n");
-  fatal("Error: cannot read PDF file `" + source.name + "': " +
-        library_reason(e) + "\n");
+    fatal(kRunOutOfMemory);
+  fatal_with(kCannotReadPDF, {source.name, library_reason(e)});
 }
 
 // The version a file declares, as far as it makes sense: a header such as
@@ -226,7 +225,7 @@ PDFVersion version_of(QPDF& pdf) {
   for (const auto& s : doc.sources)
     if ((q != nullptr && q->getFilename() == s->name) || doc.sources.size() == 1)
       fail_on(e, *s);
-  fatal("Error: cannot read the PDF input files: " + library_reason(e) + "\n");
+  fatal_with(kCannotReadPDFInputs, {library_reason(e)});
 }
 
 // The same while a page is placed or copied: the page's file is named.
@@ -267,8 +266,8 @@ PDF_sheets::PDF_sheets(PDF_doc& doc, const sheet_measurements& measurements,
 
 PDF_sheets::~PDF_sheets() = default;
 
-void PDF_sheets::put_2up(PDF_stream stream, std::int64_t left,
-                         std::int64_t right) {
+void PDF_sheets::put_side(Stream stream, std::int64_t left,
+                          std::int64_t right) {
   Impl& d = *impl_;
   Output& out = d.output(stream);
   PDF_page* p = nullptr;
@@ -296,7 +295,7 @@ void PDF_sheets::put_2up(PDF_stream stream, std::int64_t left,
   ++out.pages_written;
 }
 
-void PDF_sheets::put_page(PDF_stream stream, std::int64_t index) {
+void PDF_sheets::put_copied_page(Stream stream, std::int64_t index) {
   Impl& d = *impl_;
   Output& out = d.output(stream);
   PDF_page* p = d.page(index);
@@ -311,39 +310,33 @@ void PDF_sheets::put_page(PDF_stream stream, std::int64_t index) {
   ++out.pages_written;
 }
 
-std::int64_t PDF_sheets::pages_written(PDF_stream stream) const {
+std::int64_t PDF_sheets::pages_written(Stream stream) const {
   return impl_->output(stream).pages_written;
 }
 
 
-bool PDF_sheets::write(PDF_stream stream, const std::string& path) {
+bool PDF_sheets::write(Stream stream, std::FILE* file) {
   Impl& d = *impl_;
   Output& out = d.output(stream);
   PDFVersion version(1, 4);
   for (auto& s : d.doc.sources) version.updateIfGreater(version_of(*s->pdf));
-  // The file is the writer's own: a failed flush or close is a failed
-  // write, which the library does not look for.
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
   try {
-    QPDFWriter w(*out.pdf, path.c_str(), file, false);
+    QPDFWriter w(*out.pdf, "output", file, false);
     w.setMinimumPDFVersion(version);
     w.setObjectStreamMode(qpdf_o_generate);
     // The same inputs and options give the same bytes.
     w.setDeterministicID(true);
     w.write();
   } catch (const std::bad_alloc&) {
-    fatal("Error: out of memory\n");
+    fatal(kRunOutOfMemory);
   } catch (const std::exception& e) {
     const auto* q = dynamic_cast<const QPDFExc*>(&e);
-    const bool failed_write =
-        std::ferror(file) != 0 || (q != nullptr && q->getErrorCode() == qpdf_e_system);
-    std::fclose(file);
-    if (failed_write) return false;
+    if (std::ferror(file) != 0 || (q != nullptr && q->getErrorCode() == qpdf_e_system))
+      return false;
     fail_while_writing(e, d.doc);
   }
-  const bool flushed = std::fflush(file) == 0 && std::ferror(file) == 0;
-  if (std::fclose(file) != 0 || !flushed) return false;
+  // A failed write may show only when the last bytes go out.
+  if (std::fflush(file) != 0 || std::ferror(file) != 0) return false;
   for (auto& s : d.doc.sources) warn_about_repairs(*s);
   return true;
 }

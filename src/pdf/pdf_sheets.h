@@ -11,41 +11,40 @@
 #define QS_PDF_PDF_SHEETS_H
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
-#include <string>
 
+#include "base/settings.h"
 #include "pdf/pdf_doc.h"
-#include "run/settings.h"
+#include "plan/sheet_writer.h"
 
 namespace qs {
 
-enum class PDF_stream { front, back };
-
-class PDF_sheets {
+class PDF_sheets : public SheetWriter {
  public:
   // One output document when `one_file`, else one for each stream.
   PDF_sheets(PDF_doc& doc, const sheet_measurements& measurements,
              int left_page_upside_down, int right_page_upside_down,
              bool one_file);
-  ~PDF_sheets();
+  ~PDF_sheets() override;
   PDF_sheets(const PDF_sheets&) = delete;
   PDF_sheets& operator=(const PDF_sheets&) = delete;
 
   // One two-up side; a physical page index outside the document is a blank
   // half.
-  void put_2up(PDF_stream stream, std::int64_t left, std::int64_t right);
+  void put_side(Stream stream, std::int64_t left, std::int64_t right) override;
   // One page copied unchanged; outside the document a blank page of the
   // paper's size.
-  void put_page(PDF_stream stream, std::int64_t index);
+  void put_copied_page(Stream stream, std::int64_t index) override;
 
-  std::int64_t pages_written(PDF_stream stream) const;
+  std::int64_t pages_written(Stream stream) const;
 
   // Writes the stream's document (with one output document, the front
-  // stream's) into the file at `path`, created or emptied; returns false
-  // when it cannot be written, and the caller, who owns the file, removes
-  // it. Ends the program when an input turns out unreadable on the way.
-  // Then prints the warning of an input whose damage showed only now.
-  bool write(PDF_stream stream, const std::string& path);
+  // stream's) into the open file, and flushes it; false when that fails.
+  // The caller owns the file and closes it. Ends the program when an input
+  // turns out unreadable on the way; afterwards prints the warning of an
+  // input whose damage showed only now.
+  bool write(Stream stream, std::FILE* file);
 
   struct Impl;
 

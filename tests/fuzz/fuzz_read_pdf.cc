@@ -2,6 +2,7 @@
 // what it read: the run either ends with one of its messages or goes on
 // with pages numbered 1 to n; the library never escapes it.
 #include <cstddef>
+#include <cstdio>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -17,6 +18,13 @@
 namespace {
 
 using qs_fuzz::fail;
+
+bool write_to(qs::PDF_sheets& sheets, qs::Stream stream, const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return false;
+  const bool written = sheets.write(stream, f);
+  return std::fclose(f) == 0 && written;
+}
 
 bool ends_with_message(const std::string& m) {
   for (const char* head : {"Error: cannot read PDF file `fuzz.pdf': ",
@@ -44,11 +52,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     m.height = 11;
     m.gutter = 0.2;
     qs::PDF_sheets sheets(doc, m, 0, 1, false);
-    sheets.put_2up(qs::PDF_stream::front, 0, n > 1 ? 1 : -1);
-    sheets.put_page(qs::PDF_stream::back, n - 1);
+    sheets.put_side(qs::Stream::kFront, 0, n > 1 ? 1 : -1);
+    sheets.put_copied_page(qs::Stream::kBack, n - 1);
     // A file of this process's own: the writer empties what it is given.
     static const std::string out = "/tmp/qs-fuzz-pdf-" + std::to_string(getpid()) + ".pdf";
-    if (!sheets.write(qs::PDF_stream::front, out) || !sheets.write(qs::PDF_stream::back, out))
+    if (!write_to(sheets, qs::Stream::kFront, out) || !write_to(sheets, qs::Stream::kBack, out))
       fail("write", "a file in /tmp could not be written");
   } catch (const qs_fuzz::ProgramExit& e) {
     if (!ends_with_message(e.message)) fail("message", e.message);

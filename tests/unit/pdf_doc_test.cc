@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pdf/pdf_sheets.h"
+#include "input/readfls.h"
 #include "pdf_fixtures.h"
 #include "sps/document.h"
 #include "test_util.h"
@@ -37,19 +38,19 @@ Image first_side(const std::string& path, const TempDir& dir) {
   m.width = 8.5;
   m.height = 11;
   PDF_sheets sheets(doc, m, 0, 0, true);
-  sheets.put_2up(PDF_stream::front, 0, 1);
+  sheets.put_side(Stream::kFront, 0, 1);
   const std::string out = dir.path("side.pdf");
-  EXPECT_TRUE(sheets.write(PDF_stream::front, out));
+  EXPECT_TRUE(write_to(sheets, Stream::kFront, out));
   Image side;
   EXPECT_TRUE(render(out, 1, 30, side));
   return side;
 }
 
 TEST(PDFInput, RecognisedByItsFirstBytes) {
-  EXPECT_TRUE(is_PDF("%PDF-1.7\n"));
-  EXPECT_TRUE(is_PDF("%PDF-"));
+  EXPECT_TRUE(is_PDF_input("%PDF-1.7\n"));
+  EXPECT_TRUE(is_PDF_input("%PDF-"));
   for (const char* other : {"%PDF", " %PDF-1.4", "%!PS-Adobe-3.0\n", "", "%pdf-1.4"})
-    EXPECT_FALSE(is_PDF(other)) << other;
+    EXPECT_FALSE(is_PDF_input(other)) << other;
 }
 
 TEST(PDFInput, ReportsAndNumbersThePagesOfEachFile) {

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "pdf/pdf_sheets.h"
 #include "pdf/placement.h"
 #include "sps/input_buffer.h"
 
@@ -199,6 +200,15 @@ inline InputRef input_of(const std::string& path) {
   InputRef in = InputBuffer::from_fd(fd);
   close(fd);
   return in;
+}
+
+// The stream's document written into a new file at `path`: whether the
+// writer and the close succeeded.
+inline bool write_to(PDF_sheets& sheets, Stream stream, const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return false;
+  const bool written = sheets.write(stream, f);
+  return std::fclose(f) == 0 && written;
 }
 
 struct Image {

@@ -4,17 +4,16 @@
 #include "pdf/placement.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "impose/put2up.h"
 #include "sps/output.h"
+#include "test_util.h"
 
 namespace qs {
 namespace {
@@ -37,21 +36,12 @@ sheet_measurements paper(double w, double h, double mag = 0, double gutter = 0,
 // The PostScript of one side, as put_2up writes it.
 std::string ps_side(const sheet_measurements& m, int left_turned,
                     int right_turned) {
-  char name[] = "/tmp/qs-placement-XXXXXX";
-  int fd = mkstemp(name);
-  EXPECT_GE(fd, 0);
-  close(fd);
-  SPS_out out;
-  open_SPS(std::fopen(name, "w"), out);
   const Text left = Text::owning("(L) show\n");
   const Text right = Text::owning("(R) show\n");
-  put_2up(out, "/showpage {} def\n", m, left, left_turned, right, right_turned);
-  close_SPS(out);
-  std::ifstream in(name, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  std::remove(name);
-  return bytes.str();
+  const SideLines lines = side_lines("/showpage {} def\n", m);
+  return testing_util::written_by([&](SPS_out& out) {
+    put_2up(out, lines, left, left_turned, right, right_turned);
+  });
 }
 
 // The current transformation at each placed page of a PostScript side: the

@@ -169,10 +169,10 @@ TEST(PDFSheets, HalvesShowTheirPagesWhereThePostScriptSidePutsThem) {
     PDF_doc doc;
     read_all(doc, {in});
     PDF_sheets sheets(doc, c.m, c.left_upside_down, c.right_upside_down, true);
-    for (auto [l, r] : c.sides) sheets.put_2up(PDF_stream::front, l, r);
-    EXPECT_EQ(sheets.pages_written(PDF_stream::front), static_cast<std::int64_t>(c.sides.size()));
+    for (auto [l, r] : c.sides) sheets.put_side(Stream::kFront, l, r);
+    EXPECT_EQ(sheets.pages_written(Stream::kFront), static_cast<std::int64_t>(c.sides.size()));
     const std::string out = dir.path("out.pdf");
-    ASSERT_TRUE(sheets.write(PDF_stream::front, out));
+    ASSERT_TRUE(write_to(sheets, Stream::kFront, out));
     for (std::size_t i = 0; i < c.sides.size(); ++i) {
       Image side;
       ASSERT_TRUE(render(out, static_cast<int>(i) + 1, kDpi, side)) << c.what;
@@ -203,11 +203,11 @@ TEST(PDFSheets, ZeroScaleWritesEmptySides) {
   sheet_measurements m = paper(8.5, 11);
   m.magnification = -100;
   PDF_sheets sheets(doc, m, 0, 0, false);
-  sheets.put_2up(PDF_stream::front, 0, 1);
-  sheets.put_2up(PDF_stream::back, 1, 0);
-  for (PDF_stream s : {PDF_stream::front, PDF_stream::back}) {
-    const std::string out = dir.path(s == PDF_stream::front ? "f.pdf" : "b.pdf");
-    ASSERT_TRUE(sheets.write(s, out));
+  sheets.put_side(Stream::kFront, 0, 1);
+  sheets.put_side(Stream::kBack, 1, 0);
+  for (Stream s : {Stream::kFront, Stream::kBack}) {
+    const std::string out = dir.path(s == Stream::kFront ? "f.pdf" : "b.pdf");
+    ASSERT_TRUE(write_to(sheets, s, out));
     Image side;
     ASSERT_TRUE(render(out, 1, 24, side));
     int ink = 0;
@@ -238,12 +238,12 @@ TEST(PDFSheets, CopiedPagesStayAsTheyWere) {
   PDF_doc doc;
   read_all(doc, {in});
   PDF_sheets sheets(doc, paper(kA4Width, kA4Height), 1, 1, false);
-  sheets.put_page(PDF_stream::front, 0);
-  sheets.put_page(PDF_stream::back, 1);
-  sheets.put_page(PDF_stream::front, 2);
-  sheets.put_page(PDF_stream::back, 3);
-  ASSERT_TRUE(sheets.write(PDF_stream::front, dir.path("front.pdf")));
-  ASSERT_TRUE(sheets.write(PDF_stream::back, dir.path("back.pdf")));
+  sheets.put_copied_page(Stream::kFront, 0);
+  sheets.put_copied_page(Stream::kBack, 1);
+  sheets.put_copied_page(Stream::kFront, 2);
+  sheets.put_copied_page(Stream::kBack, 3);
+  ASSERT_TRUE(write_to(sheets, Stream::kFront, dir.path("front.pdf")));
+  ASSERT_TRUE(write_to(sheets, Stream::kBack, dir.path("back.pdf")));
 
   const std::pair<const char*, int> copied[] = {{"front.pdf", 1}, {"back.pdf", 2}, {"front.pdf", 3}};
   for (std::size_t i = 0; i < 3; ++i) {
@@ -291,8 +291,8 @@ TEST(PDFSheets, OutputKeepsInfoVersionAndSharedObjects) {
     PDF_doc doc;
     read_all(doc, {a, b});
     PDF_sheets sheets(doc, paper(kA4Width, kA4Height), 0, 0, true);
-    for (int i = 0; i < 8; i += 2) sheets.put_2up(PDF_stream::front, i, i + 1);
-    ASSERT_TRUE(sheets.write(PDF_stream::front, dir.path("out.pdf")));
+    for (int i = 0; i < 8; i += 2) sheets.put_side(Stream::kFront, i, i + 1);
+    ASSERT_TRUE(write_to(sheets, Stream::kFront, dir.path("out.pdf")));
     out = file_bytes(dir.path("out.pdf"));
   }
   EXPECT_EQ(bytes[0], bytes[1]);
@@ -314,10 +314,9 @@ TEST(PDFSheets, AnUnwritableOutputIsReported) {
   PDF_doc doc;
   read_all(doc, {in});
   PDF_sheets sheets(doc, paper(8.5, 11), 0, 0, true);
-  sheets.put_2up(PDF_stream::front, 0, 1);
-  EXPECT_FALSE(sheets.write(PDF_stream::front, dir.path("no/such/folder/x.pdf")));
-  EXPECT_FALSE(sheets.write(PDF_stream::front, "/dev/full"));
-  EXPECT_TRUE(sheets.write(PDF_stream::front, dir.path("x.pdf")));
+  sheets.put_side(Stream::kFront, 0, 1);
+  EXPECT_FALSE(write_to(sheets, Stream::kFront, "/dev/full"));
+  EXPECT_TRUE(write_to(sheets, Stream::kFront, dir.path("x.pdf")));
 }
 
 }  // namespace
