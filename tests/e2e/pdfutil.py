@@ -109,6 +109,11 @@ def render(data_or_path, dpi=20):
             f.write(data_or_path)
             f.flush()
             return render(f.name, dpi)
+    # pdftoppm refuses a document without pages; qpdf counts them.
+    pages = subprocess.run(["qpdf", "--show-npages", data_or_path],
+                           stdout=subprocess.PIPE, check=True).stdout
+    if int(pages) == 0:
+        return []
     out = subprocess.run(["pdftoppm", "-cropbox", "-r", str(dpi),
                           data_or_path], stdout=subprocess.PIPE,
                          stderr=subprocess.PIPE, check=True).stdout
@@ -148,22 +153,45 @@ def read_half(side, paper, right, count, dpi=20):
     if all(c == (255, 255, 255) for c in found[False]):
         return None
     for turned, colours in found.items():
-        for k in range(1, count + 1):
-            want = [cell_colour(k, r, c) for r in range(4) for c in range(3)]
-            if all(max(abs(a - b) for a, b in zip(got, exp)) <= 24
-                   for got, exp in zip(colours, want)):
-                return (k, turned)
+        k = numbered_page(colours, count)
+        if k is not None:
+            return (k, turned)
     raise AssertionError("half shows no numbered page: %r" % (found[False],))
 
 
-def producer_pdfs(folder):
+def numbered_page(colours, count):
+    """The page whose 12 cell colours, row by row, these are (within the
+    rounding of a renderer; the red parts of two pages differ by 12 at
+    least), or None."""
+    def error(k):
+        want = [cell_colour(k, r, c) for r in range(4) for c in range(3)]
+        return max(abs(a - b) for got, exp in zip(colours, want)
+                   for a, b in zip(got, exp))
+    best = min(range(1, count + 1), key=error)
+    return best if error(best) <= 5 else None
+
+
+def producer_text(pages):
+    """An ms document whose page i carries, below a heading and some text,
+    a black box 3 by 1 inches at the left margin, i - 1 inches lower than
+    on the first page: a page turned or misplaced shows it elsewhere."""
+    parts = []
+    for i in range(1, pages + 1):
+        parts.append(".NH\nSection %d\n.PP\n%s\n.sp %gi\n"
+                     "\\D'P 3i 0 0 1i -3i 0'\n.sp 1.2i\n%s\n" % (
+                         i, " ".join("word%d \\fBbold\\fP \\fIitalic\\fP" % j
+                                     for j in range(40)),
+                         i - 1, "after the box " * 20))
+        if i < pages:
+            parts.append(".bp\n")
+    return "".join(parts).encode()
+
+
+def producer_pdfs(folder, pages=5):
     """Small documents from real producers: name -> path. groff's own PDF
     output, Ghostscript's pdfwrite of groff's PostScript, and cairo's
-    rewrite of groff's PDF."""
-    text = "".join(
-        ".NH\nSection %d\n.PP\n%s\n.bp\n" % (i, " ".join(
-            "word%d \\fBbold\\fP \\fIitalic\\fP" % j for j in range(60)))
-        for i in range(1, 6)).encode()
+    rewrite of groff's PDF; all A4."""
+    text = producer_text(pages)
     paths = {}
     groff_pdf = os.path.join(folder, "groff.pdf")
     with open(groff_pdf, "wb") as f:
@@ -181,3 +209,25 @@ def producer_pdfs(folder):
     subprocess.run(["pdftocairo", "-pdf", groff_pdf, paths["cairo"]],
                    check=True)
     return paths
+
+
+def block_mismatch(a, b, block=4):
+    """Blocks of block by block pixels whose mean grey differs by more than
+    half the scale between two sides of one size: an edge that moved by a
+    pixel changes none, a box in another place many."""
+    assert (a.width, a.height) == (b.width, b.height)
+    n = 0
+    for by in range(0, a.height - block + 1, block):
+        for bx in range(0, a.width - block + 1, block):
+            d = 0
+            for y in range(by, by + block):
+                row = 3 * (y * a.width + bx)
+                d += sum(a.data[row:row + 3 * block:3]) - sum(
+                    b.data[row:row + 3 * block:3])
+            if abs(d) > 128 * block * block:
+                n += 1
+    return n
+
+
+def black_pixels(side):
+    return sum(1 for i in range(0, len(side.data), 3) if side.data[i] < 60)
