@@ -24,11 +24,23 @@ import qstest
 DPI = 20
 
 
-def paper_of(deliverable):
-    return gsutil.A4 if deliverable.startswith("quirestitch-a4") else gsutil.LETTER
+def paper_of(deliverable, args=()):
+    """The paper in inches: the build's, or -w and -h in the build's unit."""
+    mm = deliverable.startswith("quirestitch-a4")
+    w, h = gsutil.A4 if mm else gsutil.LETTER
+    for a in args:
+        if a[:2] in ("-w", "-h"):
+            v = float(a[2:]) / (25.4 if mm else 1)
+            w, h = (v, h) if a[1] == "w" else (w, v)
+    return (w, h)
 
 
-def pdf_size_of(deliverable):
+def pdf_size_of(deliverable, args=()):
+    """Pages of the paper's size as PDF producers write them: the build's
+    paper as A4 or Letter, or -w by -h."""
+    if any(a[:2] in ("-w", "-h") for a in args):
+        w, h = paper_of(deliverable, args)
+        return (w * 72, h * 72)
     return (pdfutil.A4_PDF if deliverable.startswith("quirestitch-a4")
             else pdfutil.LETTER_PDF)
 
@@ -66,9 +78,9 @@ def read_copied(side, count):
     return k
 
 
-def read_outputs(result, folder, deliverable, count, action):
+def read_outputs(result, folder, deliverable, count, action, args=()):
     """File -> the sides read back from its rendering."""
-    paper = paper_of(deliverable)
+    paper = paper_of(deliverable, args)
     read = {}
     for name in sorted(result.files):
         sides = pdfutil.render(os.path.join(folder, name), DPI)
@@ -98,6 +110,8 @@ NUMBERED += [
     (qstest.A4_SOLO, ["-G", "-2", "-ob/book"], 6, []),
     (qstest.LETTER_DUO, ["-C", "-p2,5"], 5, ["-p2,5"]),
     (qstest.A4_SOLO, ["-B", "-p30-40"], 6, ["-p30-40"]),
+    (qstest.A4_DUO, ["-F", "-w148", "-h210"], 5, []),
+    (qstest.LETTER_SOLO, ["-G", "-w5.5", "-h8.5", "-l"], 6, []),
 ]
 
 
@@ -120,7 +134,7 @@ def base_of(args):
 
 def run_numbered(case):
     deliverable, args, count, order_flags = case
-    doc = pdfutil.numbered_pdf(count, pdf_size_of(deliverable))
+    doc = pdfutil.numbered_pdf(count, pdf_size_of(deliverable, args))
     keep = []
     inputs = {"doc.pdf": doc}
     if "-ob/book" in args:
@@ -129,7 +143,7 @@ def run_numbered(case):
                         inputs=inputs, keep=keep)
     try:
         result.files.pop("b/.keep", None)
-        read = read_outputs(result, keep[0], deliverable, count, args[0][1])
+        read = read_outputs(result, keep[0], deliverable, count, args[0][1], args)
     finally:
         shutil.rmtree(keep[0], ignore_errors=True)
     return result, read
