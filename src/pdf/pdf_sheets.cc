@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <new>
 #include <vector>
 
@@ -25,14 +26,20 @@ constexpr double kLargestNumber = 1e9;
 struct Output {
   std::unique_ptr<QPDF> pdf;
   std::int64_t pages_written = 0;
+  std::vector<QPDFObjectHandle> forms;  // by physical page index, once made
+  // The page whose form a copied content stream became.
+  std::map<QPDFObjGen, std::int64_t> content_of;
 };
 
-// A page as a form XObject of its own file, and where it goes on the paper.
+// A page, as its own file gives it, and where it goes on the paper.
 struct Form {
   bool made = false;
   bool placeable = false;
-  QPDFObjectHandle xobject;
+  Box visible;
   Matrix fit;  // default space to the paper's portrait box
+  QPDFObjectHandle content;    // one stream of the file
+  QPDFObjectHandle resources;  // indirect objects of the file, or null
+  QPDFObjectHandle group;
 };
 
 bool box_of(QPDFObjectHandle h, Box& box) {
@@ -126,56 +133,88 @@ struct PDF_sheets::Impl {
     return &doc.pages[static_cast<std::size_t>(index)];
   }
   Form& form(std::int64_t index);
+  QPDFObjectHandle form_in(Output& out, std::int64_t index);
   QPDFObjectHandle new_page(Output& out, const std::string& content,
                             QPDFObjectHandle xobjects);
 };
 
-// Made in the page's own file, from its content as it stands: one content
-// stream is taken over with its filters, undecoded; several are joined.
+// What the page's own file says of it: its visible box, turn and unit, its
+// content stream (several are joined by a stream of the program's), its
+// resources and transparency group.
 Form& PDF_sheets::Impl::form(std::int64_t index) {
   Form& f = forms[static_cast<std::size_t>(index)];
   if (f.made) return f;
   f.made = true;
   PDF_page& p = *page(index);
   QPDF& pdf = *p.source->pdf;
-  Box visible;
-  if (!visible_box(p.page, visible)) return f;
+  if (!visible_box(p.page, f.visible)) return f;
   QPDFObjectHandle rotate = p.page.getKey("/Rotate");
   int turn = rotate.isInteger() ? normal_rotation(rotate.getIntValue()) : 0;
   QPDFObjectHandle unit = p.page.getKey("/UserUnit");
   double user_unit = unit.isNumber() ? unit.getNumericValue() : 1.0;
   if (!(user_unit > 0) || !std::isfinite(user_unit)) user_unit = 1.0;
-  f.fit = paper_fit_matrix(visible, turn, user_unit, paper_width, paper_height);
+  f.fit = paper_fit_matrix(f.visible, turn, user_unit, paper_width, paper_height);
   if (!drawable(f.fit)) return f;
 
   QPDFObjectHandle contents = p.page.getKey("/Contents");
-  QPDFObjectHandle x;
-  if (contents.isStream())
-    x = contents.copyStream();
-  else if (contents.isArray()) {
-    x = pdf.newStream();
-    x.replaceStreamData(std::make_shared<JoinedContents>(contents),
-                        QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
-  } else
-    x = pdf.newStream(std::string());
+  // An array of one stream is that stream.
+  if (contents.isArray() && contents.getArrayNItems() == 1)
+    contents = contents.getArrayItem(0);
+  if (contents.isStream() && contents.isIndirect()) {
+    f.content = contents;
+  } else if (contents.isArray()) {
+    f.content = pdf.newStream();
+    f.content.replaceStreamData(std::make_shared<JoinedContents>(contents),
+                                QPDFObjectHandle::newNull(),
+                                QPDFObjectHandle::newNull());
+  } else {
+    f.content = pdf.newStream(std::string());
+  }
+  auto indirect = [&](QPDFObjectHandle h) {
+    if (!h.isDictionary()) return QPDFObjectHandle::newNull();
+    return h.isIndirect() ? h : pdf.makeIndirectObject(h);
+  };
+  f.resources = indirect(p.page.getKey("/Resources"));
+  f.group = indirect(p.page.getKey("/Group"));
+  f.placeable = true;
+  return f;
+}
+
+// The page as a form XObject of the output: its content stream copied as it
+// stands, undecoded, with the dictionary of a form. A content stream that
+// two pages share is one form when the pages agree in box, resources and
+// group, else a copy for each.
+QPDFObjectHandle PDF_sheets::Impl::form_in(Output& out, std::int64_t index) {
+  QPDFObjectHandle& made = out.forms[static_cast<std::size_t>(index)];
+  if (made.isInitialized()) return made;
+  Form& f = form(index);
+  QPDFObjectHandle x = out.pdf->copyForeignObject(f.content);
+  auto [owner, first] = out.content_of.emplace(x.getObjGen(), index);
+  if (!first) {
+    Form& other = form(owner->second);
+    const bool same = other.visible.llx == f.visible.llx &&
+                      other.visible.lly == f.visible.lly &&
+                      other.visible.urx == f.visible.urx &&
+                      other.visible.ury == f.visible.ury &&
+                      other.resources.getObjGen() == f.resources.getObjGen() &&
+                      other.group.getObjGen() == f.group.getObjGen();
+    if (same) return made = out.forms[static_cast<std::size_t>(owner->second)];
+    x = x.copyStream();
+  }
   QPDFObjectHandle dict = x.getDict();
   dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
   dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
   dict.replaceKey("/FormType", QPDFObjectHandle::newInteger(1));
-  dict.replaceKey("/BBox", rectangle(visible));
+  dict.replaceKey("/BBox", rectangle(f.visible));
   dict.removeKey("/Matrix");
-  QPDFObjectHandle resources = p.page.getKey("/Resources");
-  dict.replaceKey("/Resources", resources.isDictionary()
-                                    ? resources
-                                    : QPDFObjectHandle::newDictionary());
-  QPDFObjectHandle group = p.page.getKey("/Group");
-  if (group.isDictionary())
-    dict.replaceKey("/Group", group);
-  else
+  dict.replaceKey("/Resources", f.resources.isNull()
+                                    ? QPDFObjectHandle::newDictionary()
+                                    : out.pdf->copyForeignObject(f.resources));
+  if (f.group.isNull())
     dict.removeKey("/Group");
-  f.xobject = x;
-  f.placeable = true;
-  return f;
+  else
+    dict.replaceKey("/Group", out.pdf->copyForeignObject(f.group));
+  return made = x;
 }
 
 QPDFObjectHandle PDF_sheets::Impl::new_page(Output& out,
@@ -246,6 +285,7 @@ PDF_sheets::PDF_sheets(PDF_doc& doc, const sheet_measurements& measurements,
                      measurements.height * 72, {}, {}}) {
   impl_->forms.resize(impl_->doc.pages.size());
   impl_->outputs.resize(one_file ? 1 : 2);
+  for (Output& out : impl_->outputs) out.forms.resize(impl_->doc.pages.size());
   PDF_source* first =
       impl_->doc.sources.empty() ? nullptr : impl_->doc.sources.front().get();
   for (Output& out : impl_->outputs) {
@@ -284,7 +324,7 @@ void PDF_sheets::put_side(Stream stream, std::int64_t left,
           two_up_matrix(d.m, d.scale, half == 1, d.upside_down[half] != 0), f.fit);
       if (!drawable(place)) continue;
       const std::string name = half == 0 ? "/L" : "/R";
-      xobjects.replaceKey(name, out.pdf->copyForeignObject(f.xobject));
+      xobjects.replaceKey(name, d.form_in(out, index[half]));
       content += "q " + clip_operator(half_box(d.m, half == 1)) + " " +
                  cm_operator(place) + " " + name + " Do Q\n";
     }
