@@ -38,6 +38,7 @@ struct FixturePage {
   double user_unit = 0;         // 0: none
   bool split_contents = false;  // the content in two streams
   bool link = false;            // a link annotation
+  bool transparent = false;     // a transparency group, half-transparent paint
 };
 
 struct FixtureOptions {
@@ -98,6 +99,8 @@ inline std::string page_content(int k, const FixturePage& p, bool image) {
   if (image)
     c += "q 4 0 0 4 " + pdf_number(v.llx) + " " + pdf_number(v.lly) +
          " cm /Im Do Q\n";
+  if (p.transparent)  // half-transparent white over the left column
+    c += "q /Half gs 1 1 1 rg " + rect_fill(v.llx, v.lly, v.width() / 3, v.height()) + "Q\n";
   return c;
 }
 
@@ -134,6 +137,11 @@ inline std::string make_pdf(const std::string& path,
       QPDFObjectHandle x = QPDFObjectHandle::newDictionary();
       x.replaceKey("/Im", image);
       resources.replaceKey("/XObject", x);
+    }
+    if (p.transparent) {
+      resources.replaceKey("/ExtGState", QPDFObjectHandle::parse("<< /Half << /ca 0.5 /CA 0.5 >> >>"));
+      page.replaceKey("/Group", QPDFObjectHandle::parse(
+                                    "<< /S /Transparency /CS /DeviceRGB /I true >>"));
     }
     page.replaceKey("/Resources", resources);
     std::string content = page_content(k, p, options.shared_image);

@@ -136,7 +136,10 @@ std::vector<SideCase> side_cases() {
   FixturePage unit;
   unit.media = {0, 0, 306, 396};
   unit.user_unit = 2;
-  const std::vector<FixturePage> mixed = {letter, landscape, turned, a5_back, upside, a4, unit};
+  FixturePage transparent;
+  transparent.transparent = true;
+  const std::vector<FixturePage> mixed = {letter, landscape, turned,      a5_back,
+                                          upside, a4,        unit,        transparent};
 
   sheet_measurements a4_moved = paper(kA4Width, kA4Height);
   a4_moved.magnification = 20;
@@ -154,7 +157,7 @@ std::vector<SideCase> side_cases() {
       {"smaller, negative gutter", letter_small, 1, 0, pages_of(2), {{1, 0}}},
       {"mixed boxes and turns on A4", paper(kA4Width, kA4Height), 0, 0, mixed,
        {{0, 1}, {2, 3}, {4, 5}, {6, 7}}},
-      {"mixed boxes and turns on Letter", paper(8.5, 11), 1, 0, mixed, {{3, 2}, {6, 4}}},
+      {"mixed boxes and turns on Letter", paper(8.5, 11), 1, 0, mixed, {{3, 2}, {6, 4}, {7, 8}}},
   };
 }
 
