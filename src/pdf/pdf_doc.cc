@@ -7,9 +7,9 @@
 #include <new>
 #include <set>
 
-#include "pdf/pdf_doc_impl.h"
 #include "base/fatal.h"
 #include "input/readfls.h"
+#include "pdf/pdf_doc_impl.h"
 #include "sps/document.h"
 
 namespace qs {

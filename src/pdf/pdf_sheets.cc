@@ -11,10 +11,10 @@
 #include <new>
 #include <vector>
 
+#include "base/fatal.h"
 #include "impose/put2up.h"
 #include "pdf/pdf_doc_impl.h"
 #include "pdf/placement.h"
-#include "base/fatal.h"
 
 namespace qs {
 
