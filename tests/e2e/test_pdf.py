@@ -12,6 +12,7 @@ or without pages.
 """
 import concurrent.futures
 import os
+import resource
 import shutil
 import subprocess
 import tempfile
@@ -394,6 +395,38 @@ class BadInputsTest(unittest.TestCase):
                                 b"Warning: input file `e.pdf' contains no pages.\n")
         self.assertEqual(
             r.err, b"Error: the input contains no pages, or is not Structured PostScript\n")
+
+    def test_outputs_never_replace_inputs_or_earlier_files(self):
+        r = qstest.run(["-C", "psprint.pdf"], deliverable=qstest.A4_SOLO,
+                       inputs={"psprint.pdf": pdfutil.numbered_pdf(2)})
+        self.assertEqual((r.rc, r.err, r.files),
+                         (1, b"Error: output file `psprint.pdf' is also an input file\n", {}))
+        # A book that cannot be written whole leaves the earlier files.
+        folder = tempfile.mkdtemp(prefix="qs-pdf-limit-")
+        try:
+            doc = pdfutil.numbered_pdf(40)
+            with open(os.path.join(folder, "doc.pdf"), "wb") as f:
+                f.write(doc)
+            for name in ("psprint_1.pdf", "psprint_2.pdf"):
+                with open(os.path.join(folder, name), "wb") as f:
+                    f.write(b"earlier\n")
+            limit = len(doc) // 4
+
+            def small_files():
+                resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+            proc = subprocess.run([qstest.executable(qstest.A4_DUO), "-B", "doc.pdf"],
+                                  cwd=folder, stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE, preexec_fn=small_files)
+            self.assertEqual(proc.returncode, 1)
+            self.assertEqual(proc.stderr,
+                             b"Error: write error on `psprint_2.pdf'; file removed\n")
+            self.assertEqual(sorted(os.listdir(folder)),
+                             ["doc.pdf", "psprint_1.pdf", "psprint_2.pdf"])
+            for name in ("psprint_1.pdf", "psprint_2.pdf"):
+                with open(os.path.join(folder, name), "rb") as f:
+                    self.assertEqual(f.read(), b"earlier\n")
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
 
     def test_standard_input(self):
         r = qstest.run(["-C", "-"], stdin=pdfutil.numbered_pdf(2),
