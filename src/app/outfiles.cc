@@ -12,11 +12,12 @@
 
 namespace qs {
 
-std::string output_name(const std::string& base, const char* suffix) {
+std::string output_name(const std::string& base, const char* suffix,
+                        const char* extension) {
   std::string path = base;
   if (*suffix != '\0') path += "_";
   path += suffix;
-  path += ".ps";
+  path += extension;
   return path;
 }
 
@@ -41,12 +42,43 @@ void close_named_ps_out(named_ps_out& np) {
   if (np.out.write_errors() != 0) fatal_with(kWriteErrorRemoved, {np.path});
 }
 
-void publish_named_ps_outs(const std::vector<named_ps_out*>& files) {
+namespace {
+
+// The temporaries renamed, the front file (the first of `files`) last.
+template <typename Named>
+void publish_named_outs(const std::vector<Named*>& files) {
   std::vector<PendingOutput*> order;
   for (std::size_t i = files.size(); i-- > 0;) order.push_back(&files[i]->pending);
   int failed = publish_pending_outputs(order);
   if (failed >= 0)
     fatal_with(kCannotCreateOutput, {order[static_cast<std::size_t>(failed)]->final_path});
+}
+
+}  // namespace
+
+void publish_named_ps_outs(const std::vector<named_ps_out*>& files) {
+  publish_named_outs(files);
+}
+
+void open_named_pdf_out(const std::string& path, named_pdf_out& np) {
+  np.path = path;
+  if (!create_pending_output(path, np.pending))
+    fatal_with(kCannotCreateOutput, {path});
+  np.file = fdopen(np.pending.fd, "w");
+  if (np.file == nullptr) fatal_with(kCannotCreateOutput, {path});
+  np.pending.fd = -1;  // the stream's now
+}
+
+void close_named_pdf_out(named_pdf_out& np, PDF_sheets& writer, Stream stream) {
+  const bool written = writer.write(stream, np.file);
+  const bool closed = std::fclose(np.file) == 0;
+  np.file = nullptr;
+  // The temporaries go at the exit, as for PostScript.
+  if (!written || !closed) fatal_with(kWriteErrorRemoved, {np.path});
+}
+
+void publish_named_pdf_outs(const std::vector<named_pdf_out*>& files) {
+  publish_named_outs(files);
 }
 
 void warn_about_unprinted_pages(std::int64_t count) {
@@ -85,17 +117,16 @@ void write_header(SPS_out& out, const SPS_doc& doc, char progtype) {
   put_prolog(out, doc, find_action(progtype)->writes_own_ID ? own_ID : nullptr);
 }
 
-void report_about_files(char progtype, const named_ps_out& np_front,
-                        const named_ps_out& np_back, bool one_stream,
+void report_about_files(char progtype, const std::string& front,
+                        const std::string& back, bool one_stream,
                         bool list_requested, std::int64_t sheets,
                         std::int64_t signatures) {
   const Action& action = *find_action(progtype);
   std::printf("`%s' produced", action.report_name);
   if (one_stream)
-    std::printf(" one file, `%s'", np_front.path.c_str());
+    std::printf(" one file, `%s'", front.c_str());
   else
-    std::printf(" the files `%s' and `%s'", np_back.path.c_str(),
-                np_front.path.c_str());
+    std::printf(" the files `%s' and `%s'", back.c_str(), front.c_str());
   std::printf(".\n");
   std::printf("%s", one_stream ? "This file prints" : "These files print");
   if (sheets == 0) {

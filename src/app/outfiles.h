@@ -14,6 +14,7 @@
 
 #include "base/atomic_output.h"
 #include "base/settings.h"
+#include "pdf/pdf_sheets.h"
 #include "sps/document.h"
 #include "sps/output.h"
 
@@ -25,8 +26,9 @@ struct named_ps_out {
   SPS_out out;
 };
 
-// base[_suffix].ps
-std::string output_name(const std::string& base, const char* suffix);
+// base[_suffix].ps, or with another extension (".pdf").
+std::string output_name(const std::string& base, const char* suffix,
+                        const char* extension = ".ps");
 // Ends the program when the name is that of an input (before any output
 // is created).
 void refuse_input_as_output(const std::string& path, const RunState& state);
@@ -42,13 +44,31 @@ void close_named_ps_out(named_ps_out& np);
 void publish_named_ps_outs(const std::vector<named_ps_out*>& files);
 void write_header(SPS_out& out, const SPS_doc& doc, char progtype);
 
+// A PDF output: its temporary is created when the run's outputs are, and
+// written whole when it is closed.
+struct named_pdf_out {
+  std::string path;
+  PendingOutput pending;
+  std::FILE* file = nullptr;
+};
+
+// Creates the file's temporary; ends the program when the final name cannot
+// be taken.
+void open_named_pdf_out(const std::string& path, named_pdf_out& np);
+// Writes the stream's document into the temporary and closes it; on a write
+// error ends the program, and no output of the run is published.
+void close_named_pdf_out(named_pdf_out& np, PDF_sheets& writer, Stream stream);
+// publish_named_ps_outs for PDF outputs, the front file first in `files`.
+void publish_named_pdf_outs(const std::vector<named_pdf_out*>& files);
+
 // The warning for pages not printed because their labels lie outside the
 // default page range (no -p given).
 void warn_about_unprinted_pages(std::int64_t count);
 
-// The closing report on standard output.
-void report_about_files(char progtype, const named_ps_out& np_front,
-                        const named_ps_out& np_back, bool one_stream,
+// The closing report on standard output; `front` and `back` are the final
+// names of the front and back files.
+void report_about_files(char progtype, const std::string& front,
+                        const std::string& back, bool one_stream,
                         bool list_requested, std::int64_t sheets,
                         std::int64_t signatures);
 

@@ -12,6 +12,8 @@
 #include "base/pagesel.h"
 #include "base/temp_files.h"
 #include "input/readfls.h"
+#include "pdf/pdf_doc.h"
+#include "pdf/pdf_sheets.h"
 #include "plan/actions.h"
 #include "plan/ps_sheet_writer.h"
 #include "sps/document.h"
@@ -76,17 +78,67 @@ std::size_t settle_settings(const std::vector<std::string>& args,
   return next;
 }
 
+// Steps 4 to 7 for PDF inputs: the same planners, the PDF sheet writer, and
+// the same files with ".pdf" for ".ps", each written whole at its close and
+// all published together.
+int run_PDF(const RunSettings& s, const Action& action,
+            const std::vector<std::string>& names, const InputRef& first,
+            RunState& state) {
+  PDF_doc pdf;
+  read_PDF_files(names, first, pdf, state);
+  const SPS_doc pages = page_table(pdf);
+
+  const bool one_file = s.d_flag != 0;
+  const std::string front_name = output_name(s.outname, one_file ? "" : "2", ".pdf");
+  const std::string back_name =
+      one_file ? std::string() : output_name(s.outname, "1", ".pdf");
+  refuse_input_as_output(front_name, state);
+  if (!one_file) refuse_input_as_output(back_name, state);
+  std::fflush(stdout);
+
+  named_pdf_out np_front;
+  named_pdf_out np_back;
+  open_named_pdf_out(front_name, np_front);
+  if (!one_file) open_named_pdf_out(back_name, np_back);
+
+  PDF_sheets writer(pdf, s.measurements, s.left_page_upside_down,
+                    s.right_page_upside_down, one_file);
+  PlacedPages placed(writer, pages);
+  PlanContext context{s, pages, placed};
+  std::int64_t signatures = 0;
+  const std::int64_t sheets = action.plan(context, signatures);
+
+  close_named_pdf_out(np_front, writer, Stream::kFront);
+  if (!one_file) close_named_pdf_out(np_back, writer, Stream::kBack);
+  if (!s.selection.given && placed.not_placed() > 0)
+    warn_about_unprinted_pages(placed.not_placed());
+  if (one_file)
+    publish_named_pdf_outs({&np_front});
+  else
+    publish_named_pdf_outs({&np_front, &np_back});
+
+  report_about_files(s.progtype, np_front.path, np_back.path, one_file,
+                     singleton_list_requested(s.selection) != 0, sheets,
+                     signatures);
+  close_standard_output();
+  return kExitSuccess;
+}
+
 int run_checked(int argc, char** argv, const BuildProfile& profile) {
   std::vector<std::string> args = expand_argument_files(argc, argv);
   RunSettings s = initial_settings(profile);
   const std::size_t first_input = settle_settings(args, profile, s);
   const Action& action = *find_action(s.progtype);
 
+  // The first input's first bytes choose the way of the run.
   RunState state;
+  const std::vector<std::string> names(args.begin() + first_input, args.end());
+  const InputRef first = open_input(names[0], state);
+  if (is_PDF_input(first->bytes())) return run_PDF(s, action, names, first, state);
+
   SPS_doc document;
   const char* doc_no_showpage_code = "";
-  read_SPS_files(std::vector<std::string>(args.begin() + first_input, args.end()),
-                 document, &doc_no_showpage_code, state);
+  read_SPS_files(names, document, &doc_no_showpage_code, state, first);
 
   const bool one_file = s.d_flag != 0;
   const std::string front_name = output_name(s.outname, one_file ? "" : "2");
@@ -124,7 +176,7 @@ int run_checked(int argc, char** argv, const BuildProfile& profile) {
   else
     publish_named_ps_outs({&np_front, &np_back});
 
-  report_about_files(s.progtype, np_front, np_back, one_file,
+  report_about_files(s.progtype, np_front.path, np_back.path, one_file,
                      singleton_list_requested(s.selection) != 0, sheets,
                      signatures);
   free_SPS(document);

@@ -49,6 +49,15 @@ constexpr char kNoMemoryToCombine[] =
 constexpr char kOutOfMemory[] = "out of memory";
 constexpr char kEofInNested[] = "end of file inside nested document";
 
+// PDF inputs.
+constexpr char kCannotMerge[] =
+    "Error: cannot merge PDF file `%s' with PostScript file `%s'\n";
+constexpr char kPDFEncrypted[] = "Error: PDF file `%s' is encrypted\n";
+// The file, then the library's reason.
+constexpr char kCannotReadPDF[] = "Error: cannot read PDF file `%s': %s\n";
+// When the library does not say which of several inputs it could not read.
+constexpr char kCannotReadPDFInputs[] = "Error: cannot read the PDF input files: %s\n";
+
 // Outputs.
 constexpr char kCannotCreateOutput[] = "Error: cannot create output file `%s'\n";
 constexpr char kWriteErrorRemoved[] = "Error: write error on `%s'; file removed\n";

@@ -50,25 +50,6 @@ void remember_identity(int fd, const std::string& name, RunState& state) {
   state.inputs.push_back(std::move(id));
 }
 
-// The bytes of one input; ends the program when it cannot be opened or read.
-InputRef open_input(const std::string& name, RunState& state) {
-  InputRef in;
-  if (name == kStandardInput) {
-    if (state.stdin_consumed) return InputBuffer::from_string("");
-    state.stdin_consumed = true;
-    remember_identity(STDIN_FILENO, name, state);
-    in = InputBuffer::from_fd(STDIN_FILENO, name);
-  } else {
-    FileDescriptor fd(name.c_str(), O_RDONLY);
-    if (!fd.valid()) fatal_with(kCannotOpenInput, {name, std::strerror(errno)});
-    remember_identity(fd.get(), name, state);
-    in = InputBuffer::from_fd(fd.get(), name);
-  }
-  if (in->read_error() != 0)
-    fatal_with(kCannotReadInput, {name, std::strerror(in->read_error())});
-  return in;
-}
-
 void print_warning_head(const std::string& first, const std::string& name) {
   std::printf("Warning: input files `%s' and `%s'\n", first.c_str(),
               name.c_str());
@@ -99,7 +80,8 @@ void compare_with_first(const std::string& first_name, const PS_type* first_type
 // Reads, tests, recognises, reports, patches and compares each input in turn.
 void collect_SPS_files(const std::vector<std::string>& names,
                        std::vector<SPS_doc>& docs,
-                       const char** doc_no_showpage_code, RunState& state) {
+                       const char** doc_no_showpage_code, RunState& state,
+                       const InputRef& first) {
   const PS_type* first_type = nullptr;
   std::size_t first_prolog_length = 0;
   for (std::size_t i = 0; i < names.size(); ++i) {
@@ -109,7 +91,8 @@ void collect_SPS_files(const std::vector<std::string>& names,
     int ok;
     bool mapped = false;
     try {
-      InputRef in = open_input(name, state);
+      InputRef in = i == 0 && first != nullptr ? first : open_input(name, state);
+      if (is_PDF_input(in->bytes())) fatal_with(kCannotMerge, {name, names[0]});
       // A mapped input cut short ends the run at once, from the guard:
       // what the earlier inputs printed is out by then.
       mapped = in->mapped();
@@ -185,13 +168,36 @@ void concat_SPS_files(std::vector<SPS_doc>& docs, SPS_doc& document) {
 
 }  // namespace
 
+bool is_PDF_input(std::string_view bytes) {
+  return bytes.substr(0, kPDFMagic.size()) == kPDFMagic;
+}
+
+InputRef open_input(const std::string& name, RunState& state) {
+  InputRef in;
+  if (name == kStandardInput) {
+    if (state.stdin_consumed) return InputBuffer::from_string("");
+    state.stdin_consumed = true;
+    remember_identity(STDIN_FILENO, name, state);
+    in = InputBuffer::from_fd(STDIN_FILENO, name);
+  } else {
+    FileDescriptor fd(name.c_str(), O_RDONLY);
+    if (!fd.valid()) fatal_with(kCannotOpenInput, {name, std::strerror(errno)});
+    remember_identity(fd.get(), name, state);
+    in = InputBuffer::from_fd(fd.get(), name);
+  }
+  if (in->read_error() != 0)
+    fatal_with(kCannotReadInput, {name, std::strerror(in->read_error())});
+  return in;
+}
+
 void read_SPS_files(const std::vector<std::string>& names, SPS_doc& document,
-                    const char** doc_no_showpage_code, RunState& state) {
+                    const char** doc_no_showpage_code, RunState& state,
+                    const InputRef& first) {
   std::vector<SPS_doc> docs;
   Malloc(docs, names.size());
   docs.resize(names.size());
   *doc_no_showpage_code = nullptr;
-  collect_SPS_files(names, docs, doc_no_showpage_code, state);
+  collect_SPS_files(names, docs, doc_no_showpage_code, state, first);
   concat_SPS_files(docs, document);
 }
 

@@ -6,10 +6,16 @@ rasterised at low resolution; for every sheet side the colours tell which
 page lies on the left half and which on the right, the mark tells whether it
 is upright or upside down, and the painted area tells where it lies. The
 expected orders come from the binding rules of each action (gsutil).
+
+Every case runs twice: on the PostScript document, and on the same
+document made a PDF of the paper's size by Ghostscript, whose books must
+print the same pages at the same places.
 """
 import concurrent.futures
 import os
 import shutil
+import subprocess
+import tempfile
 import unittest
 
 import gsutil
@@ -303,12 +309,30 @@ def read_copied(side):
     return page, faults
 
 
-def impose_and_print(run):
-    """Runs a case; returns (result, {file: sides})."""
+def as_pdf(ps, paper):
+    """The PostScript document made a PDF by Ghostscript, every page of the
+    paper's size."""
+    with tempfile.TemporaryDirectory(prefix="qs-pdf-") as folder:
+        src, dst = os.path.join(folder, "doc.ps"), os.path.join(folder, "doc.pdf")
+        with open(src, "wb") as f:
+            f.write(ps)
+        subprocess.run(["gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE",
+                        "-sDEVICE=pdfwrite", "-sOutputFile=" + dst] +
+                       gsutil.paper_args(paper) + [src], check=True)
+        with open(dst, "rb") as f:
+            return f.read()
+
+
+def impose_and_print(run, pdf=False):
+    """Runs a case on the PostScript or the PDF document; returns (result,
+    {file: sides})."""
     doc = colour_document(run.count, run.paper)
+    name = "doc.ps"
+    if pdf:
+        doc, name = as_pdf(doc, run.paper), "doc.pdf"
     keep = []
-    result = qstest.run(run.args + ["doc.ps"], deliverable=run.deliverable,
-                        inputs={"doc.ps": doc}, keep=keep)
+    result = qstest.run(run.args + [name], deliverable=run.deliverable,
+                        inputs={name: doc}, keep=keep)
     printed = {}
     try:
         for name in sorted(result.files):
@@ -328,8 +352,8 @@ class PlacementTest(unittest.TestCase):
         if shutil.which("gs") is None:
             return
         with concurrent.futures.ThreadPoolExecutor(os.cpu_count() or 2) as ex:
-            futures = {run.name: ex.submit(impose_and_print, run)
-                       for run in CASES}
+            futures = {(run.name, pdf): ex.submit(impose_and_print, run, pdf)
+                       for run in CASES for pdf in (False, True)}
             for name, future in futures.items():
                 try:
                     cls.results[name] = future.result()
@@ -340,19 +364,22 @@ class PlacementTest(unittest.TestCase):
         gsutil.require(self, "gs")
 
     def test_sheet_sides(self):
-        for run in CASES:
-            with self.subTest(run.name):
-                got = self.results[run.name]
+        for run, pdf in ((r, p) for r in CASES for p in (False, True)):
+            with self.subTest(run.name, pdf=pdf):
+                got = self.results[(run.name, pdf)]
                 if isinstance(got, Exception):
                     raise got
                 result, printed = got
                 self.assertEqual(result.rc, 0, result.err)
                 expected = run.expected_files()
+                if pdf:
+                    expected = {n[:-3] + ".pdf": s for n, s in expected.items()}
                 self.assertEqual(sorted(printed), sorted(expected))
                 for name, sides in sorted(printed.items()):
-                    self.assertEqual(
-                        len(sides), gsutil.dsc_page_count(result.files[name]),
-                        name + ": printed sides against %%Pages")
+                    if not pdf:
+                        self.assertEqual(
+                            len(sides), gsutil.dsc_page_count(result.files[name]),
+                            name + ": printed sides against %%Pages")
                     if run.action == "C":
                         read = []
                         for side in sides:

@@ -213,6 +213,55 @@ class SampleBooklet(unittest.TestCase):
                               stdout=subprocess.PIPE, check=True)
         self.assertEqual(proc.stdout, sample)
 
+    def test_pdf_sample_is_what_groff_writes_from_its_source(self):
+        gsutil.require(self, "groff")
+        sample = self.read("sample/sample.pdf")
+        made = re.search(rb"/Creator \(groff version (\S+)\)", sample)
+        self.assertIsNotNone(made, "sample.pdf is not a groff document")
+        version = subprocess.run(["groff", "--version"], stdout=subprocess.PIPE,
+                                 check=True).stdout.split(b"\n")[0].split()[-1]
+        if version != made.group(1):
+            self.skipTest("groff %s here, the sample was written by groff %s"
+                          % (version.decode(), made.group(1).decode()))
+        proc = subprocess.run([os.path.join(REPO, "sample", "make_sample"), "pdf"],
+                              stdout=subprocess.PIPE, check=True)
+        self.assertEqual(proc.stdout, sample)
+
+    def test_pdf_booklet_prints_the_same_sides(self):
+        gsutil.require(self, "gs")
+        r = qstest.run(["-B", "sample.pdf"], deliverable=qstest.A4_DUO,
+                       inputs={"sample.pdf": self.read("sample/sample.pdf")})
+        self.assertEqual((r.rc, r.err), (0, b""))
+        self.assertEqual(
+            r.out,
+            b"Input file `sample.pdf' is a PDF document of 14 pages.\n"
+            b"`Quirestitch' produced the files `psprint_1.pdf' and "
+            b"`psprint_2.pdf'.\n"
+            b"These files print 2 signatures, requiring 6 sheets of paper.\n")
+        folder = tempfile.mkdtemp(prefix="qs-sample-")
+        try:
+            for name, data in r.files.items():
+                with open(os.path.join(folder, name), "wb") as f:
+                    f.write(data)
+            first, second = (os.path.join(folder, n)
+                             for n in ("psprint_1.pdf", "psprint_2.pdf"))
+            for path in (first, second):
+                self.assertEqual(len(gsutil.render(path, gsutil.A4, dpi=10)), 6)
+            side = gsutil.page_texts(first, gsutil.A4)[0]
+            self.assertLess(side.index("Folding"),
+                            side.index("Asmallhandbookofbookletmaking"))
+            back = gsutil.page_texts(second, gsutil.A4)[0]
+            self.assertLess(back.index("Aboutthisbooklet"),
+                            back.index("Thesheet"))
+            picture = os.path.join(folder, "sheet.png")
+            subprocess.run([os.path.join(REPO, "sample", "picture.sh"), first,
+                            "1", picture], check=True)
+            self.assertEqual(png_size(picture), (842, 595))
+            self.assertEqual(png_size(os.path.join(REPO, "docs", "sheet-pdf.png")),
+                             (842, 595))
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+
     def test_booklet_prints_and_the_picture_shows_its_first_side(self):
         gsutil.require(self, "gs")
         r = qstest.run(["-B", "sample.ps"], deliverable=qstest.A4_DUO,

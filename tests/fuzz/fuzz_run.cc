@@ -25,7 +25,11 @@ using qs_fuzz::fail;
 
 namespace {
 
-const char* const kOutputs[] = {"psprint.ps", "psprint_1.ps", "psprint_2.ps"};
+// The outputs of a PostScript run, then those of a run whose input starts
+// as a PDF does.
+const char* const kOutputs[] = {"psprint.ps", "psprint_1.ps", "psprint_2.ps",
+                                "psprint.pdf", "psprint_1.pdf", "psprint_2.pdf"};
+constexpr int kPostScriptOutputs = 3;
 
 // A word of the argument line is kept when it is a flag that writes inside
 // the run's folder and asks for a bounded number of blank pages.
@@ -61,6 +65,16 @@ void check_output(const char* name, char action) {
   if (qs::find_action(action)->writes_own_ID &&
       doc.prolog.str().substr(0, sizeof qs::own_ID - 1) != qs::own_ID)
     fail("output", std::string(name) + " lacks the identification line");
+}
+
+// A PDF output is whole: its header, and the end of its last section.
+void check_pdf_output(const char* name) {
+  std::ifstream f(name, std::ios::binary);
+  if (!f) return;
+  std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  if (bytes.compare(0, 5, "%PDF-") != 0 ||
+      bytes.size() < 6 || bytes.compare(bytes.size() - 6, 6, "%%EOF\n") != 0)
+    fail("output", std::string(name) + " is not a whole PDF document");
 }
 
 }  // namespace
@@ -134,6 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   if (!err.empty()) fail("stderr after success", err);
-  for (const char* name : kOutputs) check_output(name, action);
+  for (int i = 0; i < kPostScriptOutputs; ++i) check_output(kOutputs[i], action);
+  for (int i = kPostScriptOutputs; i < 6; ++i) check_pdf_output(kOutputs[i]);
   return 0;
 }

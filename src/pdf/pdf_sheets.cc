@@ -1,0 +1,384 @@
+#include "pdf/pdf_sheets.h"
+
+#include <qpdf/PDFVersion.hh>
+#include <qpdf/Pl_Buffer.hh>
+#include <qpdf/QPDFExc.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <new>
+#include <vector>
+
+#include "base/fatal.h"
+#include "impose/put2up.h"
+#include "pdf/pdf_doc_impl.h"
+#include "pdf/placement.h"
+
+namespace qs {
+
+namespace {
+
+// A placement whose numbers exceed this is not drawn: no viewer takes them.
+constexpr double kLargestNumber = 1e9;
+
+struct Output {
+  std::unique_ptr<QPDF> pdf;
+  std::int64_t pages_written = 0;
+  std::vector<QPDFObjectHandle> forms;  // by physical page index, once made
+  // The page whose form a copied content stream became.
+  std::map<QPDFObjGen, std::int64_t> content_of;
+};
+
+// A page, as its own file gives it, and where it goes on the paper.
+struct Form {
+  bool made = false;
+  bool placeable = false;
+  Box visible;
+  Matrix fit;  // default space to the paper's portrait box
+  QPDFObjectHandle content;    // one stream of the file
+  QPDFObjectHandle resources;  // indirect objects of the file, or null
+  QPDFObjectHandle group;
+};
+
+bool box_of(QPDFObjectHandle h, Box& box) {
+  if (!h.isRectangle()) return false;
+  QPDFObjectHandle::Rectangle r = h.getArrayAsRectangle();
+  box = {std::fmin(r.llx, r.urx), std::fmin(r.lly, r.ury),
+         std::fmax(r.llx, r.urx), std::fmax(r.lly, r.ury)};
+  for (double v : {box.llx, box.lly, box.urx, box.ury})
+    if (!std::isfinite(v)) return false;
+  return box.width() > 0 && box.height() > 0;
+}
+
+// The CropBox within the MediaBox, else the MediaBox.
+bool visible_box(QPDFObjectHandle page, Box& box) {
+  Box media;
+  if (!box_of(page.getKey("/MediaBox"), media)) {
+    return box_of(page.getKey("/CropBox"), box);
+  }
+  Box crop;
+  box = media;
+  if (box_of(page.getKey("/CropBox"), crop)) {
+    Box both{std::fmax(crop.llx, media.llx), std::fmax(crop.lly, media.lly),
+             std::fmin(crop.urx, media.urx), std::fmin(crop.ury, media.ury)};
+    if (both.width() > 0 && both.height() > 0) box = both;
+  }
+  return true;
+}
+
+QPDFObjectHandle rectangle(const Box& b) {
+  return QPDFObjectHandle::newArray(
+      QPDFObjectHandle::Rectangle(b.llx, b.lly, b.urx, b.ury));
+}
+
+// The content of a page made of several streams, joined into one: each
+// decoded, a line end after each. A part that does not decode gives what it
+// could and the library's warning, which names the damaged file.
+class JoinedContents : public QPDFObjectHandle::StreamDataProvider {
+ public:
+  explicit JoinedContents(QPDFObjectHandle parts) : parts_(parts) {}
+  void provideStreamData(QPDFObjGen const&, Pipeline* pipeline) override {
+    for (QPDFObjectHandle part : parts_.aitems()) {
+      if (!part.isStream()) continue;
+      Pl_Buffer decoded("content part");
+      part.pipeStreamData(&decoded, nullptr, 0, qpdf_dl_specialized);
+      std::unique_ptr<Buffer> b(decoded.getBuffer());
+      pipeline->write(b->getBuffer(), b->getSize());
+      pipeline->write(reinterpret_cast<const unsigned char*>("\n"), 1);
+    }
+    pipeline->finish();
+  }
+
+ private:
+  QPDFObjectHandle parts_;
+};
+
+bool drawable(const Matrix& m) {
+  if (!is_finite(m)) return false;
+  for (double v : {m.a, m.b, m.c, m.d, m.e, m.f})
+    if (std::fabs(v) > kLargestNumber) return false;
+  return true;
+}
+
+std::string cm_operator(const Matrix& m) {
+  std::string t;
+  for (double v : {m.a, m.b, m.c, m.d, m.e, m.f}) t += pdf_number(v) + " ";
+  return t + "cm";
+}
+
+std::string clip_operator(const Box& b) {
+  return pdf_number(b.llx) + " " + pdf_number(b.lly) + " " +
+         pdf_number(b.width()) + " " + pdf_number(b.height()) + " re W n";
+}
+
+}  // namespace
+
+struct PDF_sheets::Impl {
+  PDF_doc::Impl& doc;
+  sheet_measurements m;
+  int upside_down[2];
+  double scale;
+  double paper_width, paper_height;  // points
+  std::vector<Output> outputs;
+  std::vector<Form> forms;
+
+  Output& output(Stream s) {
+    return outputs[s == Stream::kBack && outputs.size() > 1 ? 1 : 0];
+  }
+  PDF_page* page(std::int64_t index) {
+    if (index < 0 || index >= static_cast<std::int64_t>(doc.pages.size()))
+      return nullptr;
+    return &doc.pages[static_cast<std::size_t>(index)];
+  }
+  Form& form(std::int64_t index);
+  QPDFObjectHandle form_in(Output& out, std::int64_t index);
+  QPDFObjectHandle new_page(Output& out, const std::string& content,
+                            QPDFObjectHandle xobjects);
+};
+
+// What the page's own file says of it: its visible box, turn and unit, its
+// content stream (several are joined by a stream of the program's), its
+// resources and transparency group.
+Form& PDF_sheets::Impl::form(std::int64_t index) {
+  Form& f = forms[static_cast<std::size_t>(index)];
+  if (f.made) return f;
+  f.made = true;
+  PDF_page& p = *page(index);
+  QPDF& pdf = *p.source->pdf;
+  if (!visible_box(p.page, f.visible)) return f;
+  QPDFObjectHandle rotate = p.page.getKey("/Rotate");
+  int turn = rotate.isInteger() ? normal_rotation(rotate.getIntValue()) : 0;
+  QPDFObjectHandle unit = p.page.getKey("/UserUnit");
+  double user_unit = unit.isNumber() ? unit.getNumericValue() : 1.0;
+  if (!(user_unit > 0) || !std::isfinite(user_unit)) user_unit = 1.0;
+  f.fit = paper_fit_matrix(f.visible, turn, user_unit, paper_width, paper_height);
+  if (!drawable(f.fit)) return f;
+
+  QPDFObjectHandle contents = p.page.getKey("/Contents");
+  // An array of one stream is that stream.
+  if (contents.isArray() && contents.getArrayNItems() == 1)
+    contents = contents.getArrayItem(0);
+  if (contents.isStream() && contents.isIndirect()) {
+    f.content = contents;
+  } else if (contents.isArray()) {
+    f.content = pdf.newStream();
+    f.content.replaceStreamData(std::make_shared<JoinedContents>(contents),
+                                QPDFObjectHandle::newNull(),
+                                QPDFObjectHandle::newNull());
+  } else {
+    f.content = pdf.newStream(std::string());
+  }
+  auto indirect = [&](QPDFObjectHandle h) {
+    if (!h.isDictionary()) return QPDFObjectHandle::newNull();
+    return h.isIndirect() ? h : pdf.makeIndirectObject(h);
+  };
+  f.resources = indirect(p.page.getKey("/Resources"));
+  f.group = indirect(p.page.getKey("/Group"));
+  f.placeable = true;
+  return f;
+}
+
+// The page as a form XObject of the output: its content stream copied as it
+// stands, undecoded, with the dictionary of a form. A content stream that
+// two pages share is one form when the pages agree in box, resources and
+// group, else a copy for each.
+QPDFObjectHandle PDF_sheets::Impl::form_in(Output& out, std::int64_t index) {
+  QPDFObjectHandle& made = out.forms[static_cast<std::size_t>(index)];
+  if (made.isInitialized()) return made;
+  Form& f = form(index);
+  QPDFObjectHandle x = out.pdf->copyForeignObject(f.content);
+  auto [owner, first] = out.content_of.emplace(x.getObjGen(), index);
+  if (!first) {
+    Form& other = form(owner->second);
+    const bool same = other.visible.llx == f.visible.llx &&
+                      other.visible.lly == f.visible.lly &&
+                      other.visible.urx == f.visible.urx &&
+                      other.visible.ury == f.visible.ury &&
+                      other.resources.getObjGen() == f.resources.getObjGen() &&
+                      other.group.getObjGen() == f.group.getObjGen();
+    if (same) return made = out.forms[static_cast<std::size_t>(owner->second)];
+    x = x.copyStream();
+  }
+  QPDFObjectHandle dict = x.getDict();
+  dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+  dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+  dict.replaceKey("/FormType", QPDFObjectHandle::newInteger(1));
+  dict.replaceKey("/BBox", rectangle(f.visible));
+  dict.removeKey("/Matrix");
+  dict.replaceKey("/Resources", f.resources.isNull()
+                                    ? QPDFObjectHandle::newDictionary()
+                                    : out.pdf->copyForeignObject(f.resources));
+  if (f.group.isNull())
+    dict.removeKey("/Group");
+  else
+    dict.replaceKey("/Group", out.pdf->copyForeignObject(f.group));
+  return made = x;
+}
+
+QPDFObjectHandle PDF_sheets::Impl::new_page(Output& out,
+                                            const std::string& content,
+                                            QPDFObjectHandle xobjects) {
+  QPDF& pdf = *out.pdf;
+  QPDFObjectHandle page = QPDFObjectHandle::newDictionary();
+  page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
+  page.replaceKey("/MediaBox", rectangle({0, 0, paper_width, paper_height}));
+  QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
+  if (xobjects.isDictionary()) resources.replaceKey("/XObject", xobjects);
+  page.replaceKey("/Resources", resources);
+  if (!content.empty()) page.replaceKey("/Contents", pdf.newStream(content));
+  return pdf.makeIndirectObject(page);
+}
+
+namespace {
+
+// Ends the program on a library failure while a page of `source` is read.
+[[noreturn]] void fail_on(const std::exception& e, const PDF_source& source) {
+  if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr)
+    fatal(kRunOutOfMemory);
+  fatal_with(kCannotReadPDF, {source.name, library_reason(e)});
+}
+
+// The version a file declares, as far as it makes sense: a header such as
+// "%PDF-1.99999999999" is not a version to write.
+PDFVersion version_of(QPDF& pdf) {
+  try {
+    const std::string v = pdf.getPDFVersion();
+    int major = 0, minor = 0, read = 0;
+    if (std::sscanf(v.c_str(), "%2d.%2d%n", &major, &minor, &read) != 2 ||
+        static_cast<std::size_t>(read) != v.size())
+      return PDFVersion();
+    int extension = pdf.getExtensionLevel();
+    return PDFVersion(major, minor, extension >= 0 && extension < 100 ? extension : 0);
+  } catch (const std::exception&) {
+    return PDFVersion();
+  }
+}
+
+// Ends the program on a library failure while the output is written: it
+// names the input file when the library does, or when there is only one.
+[[noreturn]] void fail_while_writing(const std::exception& e,
+                                     const PDF_doc::Impl& doc) {
+  const auto* q = dynamic_cast<const QPDFExc*>(&e);
+  for (const auto& s : doc.sources)
+    if ((q != nullptr && q->getFilename() == s->name) || doc.sources.size() == 1)
+      fail_on(e, *s);
+  fatal_with(kCannotReadPDFInputs, {library_reason(e)});
+}
+
+// The same while a page is placed or copied: the page's file is named.
+[[noreturn]] void fail_while_placing(const std::exception& e, const PDF_page* p,
+                                     const PDF_doc::Impl& doc) {
+  if (p != nullptr) fail_on(e, *p->source);
+  fail_while_writing(e, doc);
+}
+
+}  // namespace
+
+PDF_sheets::PDF_sheets(PDF_doc& doc, const sheet_measurements& measurements,
+                       int left_page_upside_down, int right_page_upside_down,
+                       bool one_file)
+    : impl_(new Impl{doc.impl(), measurements,
+                     {left_page_upside_down, right_page_upside_down},
+                     two_up_scale(measurements), measurements.width * 72,
+                     measurements.height * 72, {}, {}}) {
+  impl_->forms.resize(impl_->doc.pages.size());
+  impl_->outputs.resize(one_file ? 1 : 2);
+  for (Output& out : impl_->outputs) out.forms.resize(impl_->doc.pages.size());
+  PDF_source* first =
+      impl_->doc.sources.empty() ? nullptr : impl_->doc.sources.front().get();
+  for (Output& out : impl_->outputs) {
+    out.pdf = std::make_unique<QPDF>();
+    out.pdf->setSuppressWarnings(true);
+    out.pdf->emptyPDF();
+    if (first == nullptr) continue;
+    try {
+      QPDFObjectHandle info = first->pdf->getTrailer().getKey("/Info");
+      if (!info.isDictionary()) continue;
+      if (!info.isIndirect()) info = first->pdf->makeIndirectObject(info);
+      out.pdf->getTrailer().replaceKey("/Info", out.pdf->copyForeignObject(info));
+    } catch (const std::exception& e) {
+      fail_on(e, *first);
+    }
+  }
+}
+
+PDF_sheets::~PDF_sheets() = default;
+
+void PDF_sheets::put_side(Stream stream, std::int64_t left,
+                          std::int64_t right) {
+  Impl& d = *impl_;
+  Output& out = d.output(stream);
+  PDF_page* p = nullptr;
+  try {
+    std::string content;
+    QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();
+    const std::int64_t index[2] = {left, right};
+    for (int half = 0; half < 2 && d.scale != 0; ++half) {
+      p = d.page(index[half]);
+      if (p == nullptr) continue;
+      Form& f = d.form(index[half]);
+      if (!f.placeable) continue;
+      Matrix place = concat(
+          two_up_matrix(d.m, d.scale, half == 1, d.upside_down[half] != 0), f.fit);
+      if (!drawable(place)) continue;
+      const std::string name = half == 0 ? "/L" : "/R";
+      xobjects.replaceKey(name, d.form_in(out, index[half]));
+      content += "q " + clip_operator(half_box(d.m, half == 1)) + " " +
+                 cm_operator(place) + " " + name + " Do Q\n";
+    }
+    out.pdf->addPage(d.new_page(out, content, xobjects), false);
+  } catch (const std::exception& e) {
+    fail_while_placing(e, p, d.doc);
+  }
+  ++out.pages_written;
+}
+
+void PDF_sheets::put_copied_page(Stream stream, std::int64_t index) {
+  Impl& d = *impl_;
+  Output& out = d.output(stream);
+  PDF_page* p = d.page(index);
+  try {
+    if (p == nullptr)
+      out.pdf->addPage(d.new_page(out, "", QPDFObjectHandle()), false);
+    else
+      out.pdf->addPage(p->page, false);
+  } catch (const std::exception& e) {
+    fail_while_placing(e, p, d.doc);
+  }
+  ++out.pages_written;
+}
+
+std::int64_t PDF_sheets::pages_written(Stream stream) const {
+  return impl_->output(stream).pages_written;
+}
+
+
+bool PDF_sheets::write(Stream stream, std::FILE* file) {
+  Impl& d = *impl_;
+  Output& out = d.output(stream);
+  PDFVersion version(1, 4);
+  for (auto& s : d.doc.sources) version.updateIfGreater(version_of(*s->pdf));
+  try {
+    QPDFWriter w(*out.pdf, "output", file, false);
+    w.setMinimumPDFVersion(version);
+    w.setObjectStreamMode(qpdf_o_generate);
+    // The same inputs and options give the same bytes.
+    w.setDeterministicID(true);
+    w.write();
+  } catch (const std::bad_alloc&) {
+    fatal(kRunOutOfMemory);
+  } catch (const std::exception& e) {
+    const auto* q = dynamic_cast<const QPDFExc*>(&e);
+    if (std::ferror(file) != 0 || (q != nullptr && q->getErrorCode() == qpdf_e_system))
+      return false;
+    fail_while_writing(e, d.doc);
+  }
+  // A failed write may show only when the last bytes go out.
+  if (std::fflush(file) != 0 || std::ferror(file) != 0) return false;
+  for (auto& s : d.doc.sources) warn_about_repairs(*s);
+  return true;
+}
+
+}  // namespace qs

@@ -1,0 +1,111 @@
+#include "pdf/placement.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace qs {
+
+Matrix concat(const Matrix& o, const Matrix& i) {
+  Matrix r;
+  r.a = i.a * o.a + i.b * o.c;
+  r.b = i.a * o.b + i.b * o.d;
+  r.c = i.c * o.a + i.d * o.c;
+  r.d = i.c * o.b + i.d * o.d;
+  r.e = i.e * o.a + i.f * o.c + o.e;
+  r.f = i.e * o.b + i.f * o.d + o.f;
+  return r;
+}
+
+Matrix translation(double x, double y) { return {1, 0, 0, 1, x, y}; }
+
+Matrix scaling(double s) { return {s, 0, 0, s, 0, 0}; }
+
+Matrix rotation(int degrees) {
+  switch (((degrees % 360) + 360) % 360) {
+    case 90: return {0, 1, -1, 0, 0, 0};
+    case 180: return {-1, 0, 0, -1, 0, 0};
+    case 270: return {0, -1, 1, 0, 0, 0};
+    default: return {};
+  }
+}
+
+void transform(const Matrix& m, double x, double y, double& x_out,
+               double& y_out) {
+  x_out = m.a * x + m.c * y + m.e;
+  y_out = m.b * x + m.d * y + m.f;
+}
+
+bool is_finite(const Matrix& m) {
+  for (double v : {m.a, m.b, m.c, m.d, m.e, m.f})
+    if (!std::isfinite(v)) return false;
+  return true;
+}
+
+Matrix two_up_matrix(const sheet_measurements& m, double s, bool right,
+                     bool upside_down) {
+  // The PostScript side's operators in their order, lengths in points.
+  const double w = m.width, h = m.height, g = m.gutter;
+  Matrix t = translation(-m.shift_y * 72, m.shift_x * 72);
+  t = concat(t, rotation(90));
+  t = concat(t, scaling(s));
+  t = concat(t, translation((h / (4 * s) - 0.5 * w) * 72,
+                            (-w / (2 * s) - 0.5 * h) * 72));
+  t = concat(t, right ? translation((0.5 * h + 0.5 * g) / s * 72, 0)
+                      : translation((-0.5 * g) / s * 72, 0));
+  if (upside_down) {
+    t = concat(t, rotation(180));
+    t = concat(t, translation(-w * 72, -h * 72));
+  }
+  return t;
+}
+
+Box half_box(const sheet_measurements& m, bool right) {
+  const double w = m.width * 72, h = m.height * 72;
+  const double x = -m.shift_y * 72, y = m.shift_x * 72;
+  return right ? Box{x, y + 0.5 * h, x + w, y + h}
+               : Box{x, y, x + w, y + 0.5 * h};
+}
+
+Matrix paper_fit_matrix(const Box& visible, int rotate, double user_unit,
+                        double paper_width, double paper_height) {
+  // The visible box upright at the origin, in units of 1/72 inch.
+  Matrix t = translation(-visible.llx, -visible.lly);
+  double bw = visible.width(), bh = visible.height();
+  // /Rotate turns the page clockwise as it is shown.
+  t = concat(rotation(-rotate), t);
+  if (rotate == 90) {
+    t = concat(translation(0, bw), t);
+    std::swap(bw, bh);
+  } else if (rotate == 180) {
+    t = concat(translation(bw, bh), t);
+  } else if (rotate == 270) {
+    t = concat(translation(bh, 0), t);
+    std::swap(bw, bh);
+  }
+  t = concat(scaling(user_unit), t);
+  bw *= user_unit;
+  bh *= user_unit;
+  const double f = std::min(paper_width / bw, paper_height / bh);
+  t = concat(scaling(f), t);
+  return concat(translation((paper_width - f * bw) / 2,
+                            (paper_height - f * bh) / 2),
+                t);
+}
+
+int normal_rotation(long long rotate) {
+  long long r = ((rotate % 360) + 360) % 360;
+  return r % 90 == 0 ? static_cast<int>(r) : 0;
+}
+
+std::string pdf_number(double v) {
+  if (std::fabs(v) < 5e-7) return "0";
+  char buf[400];
+  std::snprintf(buf, sizeof buf, "%.6f", v);
+  std::string s = buf;
+  s.erase(s.find_last_not_of('0') + 1);
+  if (s.back() == '.') s.pop_back();
+  return s;
+}
+
+}  // namespace qs

@@ -1,0 +1,440 @@
+"""PDF books through the built programs.
+
+Numbered pages (pdfutil) are imposed by every action in every build and
+read back from the rendered sides, half by half, against the orders of the
+page-order oracle, with page selections by position in the file, blank
+pages, signatures, turned pages, one or two files and other output names.
+Documents of real producers (groff, Ghostscript's pdfwrite, cairo) are
+imposed as PDF and, converted by pdftops, as PostScript: every rendered side
+of the PDF book must match the PostScript book's. Then the report, and the
+errors and warnings of inputs that are mixed, encrypted, damaged, unreadable
+or without pages.
+"""
+import concurrent.futures
+import os
+import resource
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+import gsutil
+import pdfutil
+import qstest
+
+DPI = 20
+
+
+def paper_of(deliverable, args=()):
+    """The paper in inches: the build's, or -w and -h in the build's unit."""
+    mm = deliverable.startswith("quirestitch-a4")
+    w, h = gsutil.A4 if mm else gsutil.LETTER
+    for a in args:
+        if a[:2] in ("-w", "-h"):
+            v = float(a[2:]) / (25.4 if mm else 1)
+            w, h = (v, h) if a[1] == "w" else (w, v)
+    return (w, h)
+
+
+def pdf_size_of(deliverable, args=()):
+    """Pages of the paper's size as PDF producers write them: the build's
+    paper as A4 or Letter, or -w by -h."""
+    if any(a[:2] in ("-w", "-h") for a in args):
+        w, h = paper_of(deliverable, args)
+        return (w * 72, h * 72)
+    return (pdfutil.A4_PDF if deliverable.startswith("quirestitch-a4")
+            else pdfutil.LETTER_PDF)
+
+
+def expected_files(action, count, flags, one_file, base="psprint",
+                   left_down=False, right_down=False):
+    """File -> sides expected: for a two-up side (left, right) halves, each
+    (page, turned) or None; for a copied side the page or None."""
+    page = lambda i: i + 1 if 0 <= i < count else None
+    order = qstest.page_order(action, count, flags)
+    if action == "C":
+        front = [page(a) for a, _ in order]
+        back = [page(b) for _, b in order]
+    else:
+        half = lambda i, down: None if page(i) is None else (page(i), down)
+        front = [(half(s[0], left_down), half(s[1], right_down)) for s in order]
+        back = [(half(s[2], left_down), half(s[3], right_down)) for s in order]
+    files = gsutil.files_of_sides(front, back, one_file)
+    return {n.replace("psprint", base)[:-3] + ".pdf": s for n, s in files.items()}
+
+
+def read_copied(side, count):
+    """The numbered page a copied side shows, upright at full size, or None."""
+    colours = []
+    for row in range(4):
+        for col in range(3):
+            x = int((col + 0.5) / 3 * side.width)
+            y = int((row + 0.5) / 4 * side.height)
+            colours.append(tuple(side.rgb(x, y)))
+    if all(c == (255, 255, 255) for c in colours):
+        return None
+    k = pdfutil.numbered_page(colours, count)
+    if k is None:
+        raise AssertionError("copied side shows no numbered page: %r" % colours)
+    return k
+
+
+def read_outputs(result, folder, deliverable, count, action, args=()):
+    """File -> the sides read back from its rendering."""
+    paper = paper_of(deliverable, args)
+    read = {}
+    for name in sorted(result.files):
+        sides = pdfutil.render(os.path.join(folder, name), DPI)
+        if action == "C":
+            read[name] = [read_copied(s, count) for s in sides]
+        else:
+            read[name] = [tuple(pdfutil.read_half(s, paper, right, count, DPI)
+                                for right in (False, True)) for s in sides]
+    return read
+
+
+# (deliverable, action and flags, pages, order flags for the oracle)
+NUMBERED = []
+for _d in qstest.DELIVERABLES:
+    NUMBERED += [
+        (_d, ["-B"], 9, []),
+        (_d, ["-C"], 5, []),
+        (_d, ["-F"], 7, []),
+        (_d, ["-G"], 10, []),
+    ]
+NUMBERED += [
+    (qstest.A4_DUO, ["-B", "-s1", "-b2", "-a0"], 9, ["-s1", "-b2", "-a0"]),
+    (qstest.A4_SOLO, ["-B", "-s0", "-l", "-r"], 13, ["-s0"]),
+    (qstest.LETTER_DUO, ["-B", "-p5,12"], 14, ["-p5,12"]),
+    (qstest.LETTER_SOLO, ["-G", "-p3-6", "-r"], 12, ["-p3-6"]),
+    (qstest.A4_DUO, ["-F", "-d", "-obook"], 6, []),
+    (qstest.A4_SOLO, ["-G", "-2", "-ob/book"], 6, []),
+    (qstest.LETTER_DUO, ["-C", "-p2,5"], 5, ["-p2,5"]),
+    (qstest.A4_SOLO, ["-B", "-p30-40"], 6, ["-p30-40"]),
+    (qstest.A4_DUO, ["-F", "-w148", "-h210"], 5, []),
+    (qstest.LETTER_SOLO, ["-G", "-w5.5", "-h8.5", "-l"], 6, []),
+]
+
+
+def one_file_of(deliverable, args):
+    one = deliverable.endswith("solo")
+    for a in args:
+        if a == "-d":
+            one = True
+        elif a == "-2":
+            one = False
+    return one
+
+
+def base_of(args):
+    for a in args:
+        if a.startswith("-o"):
+            return a[2:]
+    return "psprint"
+
+
+def run_numbered(case):
+    deliverable, args, count, order_flags = case
+    doc = pdfutil.numbered_pdf(count, pdf_size_of(deliverable, args))
+    keep = []
+    inputs = {"doc.pdf": doc}
+    if "-ob/book" in args:
+        inputs["b/.keep"] = b""
+    result = qstest.run(args + ["doc.pdf"], deliverable=deliverable,
+                        inputs=inputs, keep=keep)
+    try:
+        result.files.pop("b/.keep", None)
+        read = read_outputs(result, keep[0], deliverable, count, args[0][1], args)
+    finally:
+        shutil.rmtree(keep[0], ignore_errors=True)
+    return result, read
+
+
+class NumberedPagesTest(unittest.TestCase):
+
+    @classmethod
+    def setUpClass(cls):
+        cls.results = {}
+        if shutil.which("pdftoppm") is None:
+            return
+        with concurrent.futures.ThreadPoolExecutor(os.cpu_count() or 2) as ex:
+            futures = {i: ex.submit(run_numbered, c)
+                       for i, c in enumerate(NUMBERED)}
+            for i, f in futures.items():
+                try:
+                    cls.results[i] = f.result()
+                except Exception as e:  # reported by the case itself
+                    cls.results[i] = e
+
+    def setUp(self):
+        gsutil.require(self, "pdftoppm")
+
+    def test_every_action_and_build(self):
+        for i, (deliverable, args, count, order_flags) in enumerate(NUMBERED):
+            with self.subTest(deliverable=deliverable, args=args):
+                got = self.results[i]
+                if isinstance(got, Exception):
+                    raise got
+                result, read = got
+                self.assertEqual(result.rc, 0, result.err)
+                self.assertEqual(result.err, b"")
+                want = expected_files(
+                    args[0][1], count, order_flags, one_file_of(deliverable, args),
+                    base_of(args), "-l" in args, "-r" in args)
+                self.assertEqual(read, want)
+
+    def test_report(self):
+        result, _ = self.results[0]  # B, 9 pages, A4, two files
+        self.assertEqual(
+            result.out,
+            b"Input file `doc.pdf' is a PDF document of 9 pages.\n"
+            b"`Quirestitch' produced the files `psprint_1.pdf' and "
+            b"`psprint_2.pdf'.\n"
+            b"These files print 1 signature, requiring 5 sheets of paper.\n")
+
+
+class MergedFilesTest(unittest.TestCase):
+    """Pages of several files in order; -p counts in each file."""
+
+    def setUp(self):
+        gsutil.require(self, "pdftoppm")
+
+    def run_merged(self, args):
+        inputs = {"a.pdf": pdfutil.numbered_pdf(3),
+                  "b.pdf": pdfutil.numbered_pdf(4, first=4, version="1.7")}
+        keep = []
+        result = qstest.run(args + ["a.pdf", "b.pdf"], deliverable=qstest.A4_SOLO,
+                            inputs=inputs, keep=keep)
+        try:
+            read = read_outputs(result, keep[0], qstest.A4_SOLO, 7, args[0][1])
+        finally:
+            shutil.rmtree(keep[0], ignore_errors=True)
+        return result, read
+
+    def test_pages_merged_in_order(self):
+        result, read = self.run_merged(["-F"])
+        self.assertEqual(result.rc, 0, result.err)
+        self.assertEqual(result.out.splitlines()[:2], [
+            b"Input file `a.pdf' is a PDF document of 3 pages.",
+            b"Input file `b.pdf' is a PDF document of 4 pages."])
+        self.assertEqual(read, expected_files("F", 7, [], True))
+        self.assertTrue(result.files["psprint.pdf"].startswith(b"%PDF-1.7"))
+
+    def test_page_numbers_count_in_each_file(self):
+        # Page 2 of each file: physical pages 1 and 4, on one glued sheet.
+        result, read = self.run_merged(["-G", "-p2"])
+        self.assertEqual(result.rc, 0, result.err)
+        self.assertEqual(read, {"psprint.pdf": [((1, False), (5, False)),
+                                                ((6, False), (2, False))]})
+        self.assertTrue(result.out.endswith(b"This file prints 1 sheet of paper.\n"))
+
+
+def pdftops(pdf, ps):
+    subprocess.run(["pdftops", pdf, ps], check=True)
+
+
+def producer_books(folder, producer, pdf, ps, deliverable, args):
+    """(PDF run, PostScript run, {file: (PDF sides, PostScript sides)})."""
+    runs = []
+    for name in (pdf, ps):
+        with open(name, "rb") as f:
+            data = f.read()
+        base = os.path.basename(name)
+        keep = []
+        result = qstest.run(args + [base], deliverable=deliverable,
+                            inputs={base: data}, keep=keep)
+        runs.append((result, keep[0]))
+    rendered = {}
+    try:
+        for name in runs[0][0].files:
+            twin = name[:-4] + ".ps"
+            rendered[name] = (
+                gsutil.render(os.path.join(runs[0][1], name), gsutil.A4, DPI),
+                gsutil.render(os.path.join(runs[1][1], twin), gsutil.A4, DPI)
+                if twin in runs[1][0].files else None)
+    finally:
+        for _, folder in runs:
+            shutil.rmtree(folder, ignore_errors=True)
+    return runs[0][0], runs[1][0], rendered
+
+
+PRODUCER_ARGS = [["-B"], ["-B", "-m-10", "-g5", "-x3", "-y-2", "-l", "-s1"],
+                 ["-C"], ["-F", "-r"], ["-G", "-p2-4"]]
+
+
+class ProducersTest(unittest.TestCase):
+    """Each side of a PDF book as the PostScript book of the same pages."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.results = {}
+        cls.folder = tempfile.mkdtemp(prefix="qs-producers-")
+        if any(shutil.which(t) is None
+               for t in ("groff", "ps2pdf", "pdftocairo", "pdftops", "gs")):
+            return
+        cls.pdfs = pdfutil.producer_pdfs(cls.folder)
+        jobs = {}
+        with concurrent.futures.ThreadPoolExecutor(os.cpu_count() or 2) as ex:
+            for producer, pdf in cls.pdfs.items():
+                ps = pdf[:-4] + ".ps"
+                pdftops(pdf, ps)
+                for d in (qstest.A4_DUO, qstest.A4_SOLO):
+                    for args in PRODUCER_ARGS:
+                        key = (producer, d, tuple(args))
+                        jobs[key] = ex.submit(producer_books, cls.folder,
+                                              producer, pdf, ps, d, args)
+            for key, f in jobs.items():
+                try:
+                    cls.results[key] = f.result()
+                except Exception as e:  # reported by the case itself
+                    cls.results[key] = e
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.folder, ignore_errors=True)
+
+    def setUp(self):
+        gsutil.require(self, "groff", "ps2pdf", "pdftocairo", "pdftops", "gs")
+
+    def test_sides_match_the_postscript_book(self):
+        self.assertEqual(len(self.results), 3 * 2 * len(PRODUCER_ARGS))
+        for key, got in sorted(self.results.items()):
+            with self.subTest(key=key):
+                if isinstance(got, Exception):
+                    raise got
+                pdf_run, ps_run, rendered = got
+                self.assertEqual(pdf_run.rc, 0, pdf_run.err)
+                self.assertEqual(ps_run.rc, 0, ps_run.err)
+                self.assertEqual(
+                    sorted(rendered), sorted(n[:-3] + ".pdf" for n in ps_run.files))
+                # The same report, but for the first line and the names.
+                self.assertEqual(
+                    pdf_run.out.splitlines()[1:],
+                    ps_run.out.replace(b".ps'", b".pdf'").splitlines()[1:])
+                for name, (pdf_sides, ps_sides) in sorted(rendered.items()):
+                    self.assertEqual(len(pdf_sides), len(ps_sides), name)
+                    for k, (a, b) in enumerate(zip(pdf_sides, ps_sides)):
+                        self.assertLessEqual(pdfutil.block_mismatch(a, b), 3,
+                                             "%s side %d" % (name, k + 1))
+                        self.assertEqual(pdfutil.black_pixels(a) > 0,
+                                         pdfutil.black_pixels(b) > 0)
+
+
+def make_with_qpdf(data, *args):
+    """The document rewritten by qpdf with `args` (encryption)."""
+    with tempfile.TemporaryDirectory() as folder:
+        src, dst = os.path.join(folder, "in.pdf"), os.path.join(folder, "out.pdf")
+        with open(src, "wb") as f:
+            f.write(data)
+        subprocess.run(["qpdf"] + list(args) + ["--", src, dst], check=True)
+        with open(dst, "rb") as f:
+            return f.read()
+
+
+class BadInputsTest(unittest.TestCase):
+
+    def test_mixed_inputs_end_before_any_output(self):
+        pdf, ps = pdfutil.numbered_pdf(2), qstest.document(2)
+        for names, err in (
+                (["a.ps", "b.pdf"],
+                 b"Error: cannot merge PDF file `b.pdf' with PostScript file `a.ps'\n"),
+                (["b.pdf", "a.ps"],
+                 b"Error: cannot merge PDF file `b.pdf' with PostScript file `a.ps'\n")):
+            for d in (qstest.A4_DUO, qstest.LETTER_SOLO):
+                with self.subTest(names=names, deliverable=d):
+                    r = qstest.run(["-B"] + names, deliverable=d,
+                                   inputs={"a.ps": ps, "b.pdf": pdf})
+                    self.assertEqual((r.rc, r.err, r.files), (1, err, {}))
+                    self.assertNotIn(b"produced", r.out)
+
+    def test_encrypted(self):
+        doc = pdfutil.numbered_pdf(2)
+        locked = make_with_qpdf(doc, "--encrypt", "user", "owner", "256")
+        r = qstest.run(["-F", "locked.pdf"], inputs={"locked.pdf": locked})
+        self.assertEqual((r.rc, r.err, r.files),
+                         (1, b"Error: PDF file `locked.pdf' is encrypted\n", {}))
+        opened = make_with_qpdf(doc, "--encrypt", "", "owner", "256")
+        self.assertIn(b"/Encrypt", opened)
+        r = qstest.run(["-F", "open.pdf"], inputs={"open.pdf": opened},
+                       deliverable=qstest.A4_SOLO)
+        self.assertEqual(r.rc, 0, r.err)
+        gsutil.require(self, "pdftoppm")
+        sides = pdfutil.render(r.files["psprint.pdf"], DPI)
+        self.assertEqual(
+            [pdfutil.read_half(sides[0], gsutil.A4, right, 2, DPI)
+             for right in (False, True)], [(1, False), (2, False)])
+
+    def test_damaged_file_is_repaired_with_one_warning(self):
+        doc = pdfutil.numbered_pdf(3)
+        cut = doc.rindex(b"startxref")
+        damaged = doc[:cut] + b"startxref\n999999\n%%EOF\n"
+        r = qstest.run(["-G", "-d", "d.pdf"], inputs={"d.pdf": damaged})
+        self.assertEqual(r.rc, 0, r.err)
+        lines = r.out.splitlines()
+        self.assertEqual(lines[0], b"Input file `d.pdf' is a PDF document of 3 pages.")
+        self.assertTrue(lines[1].startswith(
+            b"Warning: PDF file `d.pdf' is damaged and was repaired: "), lines[1])
+        self.assertEqual(sum(1 for l in lines if l.startswith(b"Warning")), 1)
+        gsutil.require(self, "pdftoppm")
+        sides = pdfutil.render(r.files["psprint.pdf"], DPI)
+        self.assertEqual(pdfutil.read_half(sides[0], gsutil.A4, False, 3, DPI),
+                         (1, False))
+
+    def test_unreadable_and_empty(self):
+        r = qstest.run(["-B", "ok.pdf", "bad.pdf"],
+                       inputs={"ok.pdf": pdfutil.numbered_pdf(1),
+                               "bad.pdf": b"%PDF-1.4\nnothing of a PDF\n"})
+        self.assertEqual(r.rc, 1)
+        self.assertTrue(r.err.startswith(b"Error: cannot read PDF file `bad.pdf': "), r.err)
+        self.assertEqual(r.err.count(b"\n"), 1)
+        self.assertEqual(r.files, {})
+        empty = pdfutil.pdf_document([], [])
+        r = qstest.run(["-B", "e.pdf"], inputs={"e.pdf": empty})
+        self.assertEqual((r.rc, r.files), (1, {}))
+        self.assertEqual(r.out, b"Input file `e.pdf' is a PDF document of 0 pages.\n"
+                                b"Warning: input file `e.pdf' contains no pages.\n")
+        self.assertEqual(
+            r.err, b"Error: the input contains no pages, or is not Structured PostScript\n")
+
+    def test_outputs_never_replace_inputs_or_earlier_files(self):
+        r = qstest.run(["-C", "psprint.pdf"], deliverable=qstest.A4_SOLO,
+                       inputs={"psprint.pdf": pdfutil.numbered_pdf(2)})
+        self.assertEqual((r.rc, r.err, r.files),
+                         (1, b"Error: output file `psprint.pdf' is also an input file\n", {}))
+        # A book that cannot be written whole leaves the earlier files.
+        folder = tempfile.mkdtemp(prefix="qs-pdf-limit-")
+        try:
+            doc = pdfutil.numbered_pdf(40)
+            with open(os.path.join(folder, "doc.pdf"), "wb") as f:
+                f.write(doc)
+            for name in ("psprint_1.pdf", "psprint_2.pdf"):
+                with open(os.path.join(folder, name), "wb") as f:
+                    f.write(b"earlier\n")
+            limit = len(doc) // 4
+
+            def small_files():
+                resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+            proc = subprocess.run([qstest.executable(qstest.A4_DUO), "-B", "doc.pdf"],
+                                  cwd=folder, stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE, preexec_fn=small_files)
+            self.assertEqual(proc.returncode, 1)
+            self.assertEqual(proc.stderr,
+                             b"Error: write error on `psprint_2.pdf'; file removed\n")
+            self.assertEqual(sorted(os.listdir(folder)),
+                             ["doc.pdf", "psprint_1.pdf", "psprint_2.pdf"])
+            for name in ("psprint_1.pdf", "psprint_2.pdf"):
+                with open(os.path.join(folder, name), "rb") as f:
+                    self.assertEqual(f.read(), b"earlier\n")
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+
+    def test_standard_input(self):
+        r = qstest.run(["-C", "-"], stdin=pdfutil.numbered_pdf(2),
+                       deliverable=qstest.LETTER_SOLO)
+        self.assertEqual(r.rc, 0, r.err)
+        self.assertTrue(r.out.startswith(b"Input file `-' is a PDF document of 2 pages.\n"))
+        self.assertEqual(sorted(r.files), ["psprint.pdf"])
+
+
+if __name__ == "__main__":
+    unittest.main()
