@@ -22,6 +22,8 @@ struct SPS_page {
   std::int32_t log_page_number = 0;
   Text text;  // absent when the page had no line
 };
+static_assert(sizeof(void*) > 8 || sizeof(SPS_page) == 16,
+              "a page record is 16 bytes");
 
 struct SPS_doc {
   Text first_line;

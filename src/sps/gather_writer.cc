@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "sps/scan.h"
+
 namespace qs {
 
 namespace {
@@ -17,7 +19,7 @@ constexpr std::size_t kMaxPieces = 1024;
 
 void GatherWriter::start(ByteSink* sink) {
   sink_ = sink;
-  buffer_.reset(new char[kOutputBuffer]);
+  buffer_.reset(new char[kOutputBuffer + kFilterSlack]);
   buffer_used_ = 0;
   pending_.clear();
   pending_.reserve(kMaxPieces);
@@ -91,6 +93,27 @@ int GatherWriter::add(std::string_view bytes, bool lasting) {
   }
   if (pending_.size() >= kMaxPieces || pending_bytes_ >= kFlushBytes)
     failed += flush();
+  return failed;
+}
+
+int GatherWriter::add_filtered(std::string_view bytes, char& last) {
+  int failed = 0;
+  constexpr std::size_t kBlock = kOutputBuffer / 4;
+  while (!bytes.empty()) {
+    std::size_t n = bytes.size() < kBlock ? bytes.size() : kBlock;
+    // A CR and the LF it is dropped for go in one block.
+    if (n < bytes.size() && n > 1 && bytes[n - 1] == '\r' && bytes[n] == '\n') --n;
+    if (buffer_used_ + n > kOutputBuffer) failed += flush();
+    char* to = buffer_.get() + buffer_used_;
+    std::size_t got = filter_copy(bytes.data(), n, to);
+    bytes.remove_prefix(n);
+    if (got == 0) continue;
+    last = to[got - 1];
+    buffer_used_ += got;
+    add_piece(to, got);
+    if (pending_.size() >= kMaxPieces || pending_bytes_ >= kFlushBytes)
+      failed += flush();
+  }
   return failed;
 }
 

@@ -31,6 +31,9 @@ class GatherWriter {
   // Gathers the bytes, writing out as needed. `lasting`: they stay where
   // they are until the next flush. Returns the writes that failed.
   int add(std::string_view bytes, bool lasting);
+  // Gathers input bytes without their edits (NUL bytes, the CR of CR LF),
+  // copied into the buffer. Sets `last` to the last byte gathered, if any.
+  int add_filtered(std::string_view bytes, char& last);
   // Writes every pending piece; a failed write drops what was pending.
   // Returns 1 when a write failed, else 0.
   int flush();

@@ -47,6 +47,17 @@ void SPS_out::write(std::string_view bytes, bool lasting) {
   count_write_errors(gather_.add(bytes, lasting));
 }
 
+void SPS_out::write_filtered(std::string_view bytes) {
+  if (bytes.empty()) return;
+  if (sink_ == nullptr) {
+    count_write_errors(1);
+    return;
+  }
+  char last = at_line_start_ ? '\n' : ' ';
+  count_write_errors(gather_.add_filtered(bytes, last));
+  at_line_start_ = last == '\n';
+}
+
 void SPS_out::start_line() {
   if (!at_line_start_) write("\n", false);
 }
@@ -62,7 +73,12 @@ void put_PStext(SPS_out& out, std::string_view bytes) {
 }
 
 void put_PStext(SPS_out& out, const Text& text) {
-  if (text.present()) out.write(text.str(), true);
+  text.for_each_run([&](std::string_view bytes, bool filtered) {
+    if (filtered)
+      out.write_filtered(bytes);
+    else
+      out.write(bytes, true);
+  });
 }
 
 void put_own_line(SPS_out& out, std::string_view bytes) {

@@ -44,6 +44,8 @@ class SPS_out {
 
   // `lasting`: the bytes stay where they are until the stream is flushed.
   void write(std::string_view bytes, bool lasting);
+  // Input bytes without their edits (NUL bytes, the CR of CR LF).
+  void write_filtered(std::string_view bytes);
   // After a text that lacks its final LF, one LF.
   void start_line();
   // The ordinal of the next page, counted.
