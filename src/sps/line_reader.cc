@@ -10,7 +10,7 @@ namespace {
 
 struct Marker {
   unsigned bit;
-  const char* text;
+  std::string_view text;  // a literal: NUL-terminated
 };
 
 constexpr Marker kMarkers[] = {
@@ -20,7 +20,7 @@ constexpr Marker kMarkers[] = {
     {LINE_PAGES, "%%Pages"},
     {LINE_BEGIN_DOCUMENT, "%%BeginDocument"},
     {LINE_END_DOCUMENT, "%%EndDocument"},
-    {0, nullptr},
+    {0, {}},
 };
 
 bool is_alnum(unsigned char c) {
@@ -38,7 +38,7 @@ bool is_stripped(unsigned char c) {
 
 const char* marker_text(unsigned line_class) {
   for (const Marker* m = kMarkers; m->bit != 0; ++m)
-    if (m->bit == line_class) return m->text;
+    if (m->bit == line_class) return m->text.data();
   return "<BAD_MARKER>";
 }
 
@@ -46,8 +46,9 @@ unsigned classify_line(std::string_view line) {
   if (line.empty() || line[0] != '%' || (line.size() > 1 && line[1] != '%'))
     return LINE_ORDINARY;
   for (const Marker* m = kMarkers; m->bit != 0; ++m) {
-    std::size_t n = std::strlen(m->text);
-    if (line.size() >= n && line.compare(0, n, m->text) == 0 &&
+    const std::size_t n = m->text.size();
+    if (line.size() >= n && line[2] == m->text[2] &&
+        std::memcmp(line.data(), m->text.data(), n) == 0 &&
         (line.size() == n || !is_alnum(static_cast<unsigned char>(line[n]))))
       return m->bit;
   }
@@ -86,15 +87,11 @@ void LineReader::get_next_line() {
       pos_ = n;
       continue;
     }
-    const void* lf = std::memchr(b + s, '\n', n - s);
-    std::size_t e =
-        lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - b) + 1 : n;
-    pos_ = e;
+    LineScan ls = scan_line(b, n, s);
+    pos_ = ls.end;
     begin_ = s;
-    end_ = e;
-    // The first byte is no NUL; no line starts inside the line.
-    edits_ = (b[s] == '\r' && s + 1 < e && b[s + 1] == '\n') +
-             (s + 1 < e ? scan_plain(b, e, s + 1).edits : 0);
+    end_ = ls.end;
+    edits_ = ls.edits;
     line_ready_ = false;
     line_type_ = b[s] == '%' ? classify_line(line().bytes) : LINE_ORDINARY;
     return;

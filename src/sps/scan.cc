@@ -46,6 +46,21 @@ PlainRun scan_plain_portable(const char* base, std::size_t size,
   return scan_plain_portable(base, size, from, 0);
 }
 
+LineScan scan_line_portable(const char* base, std::size_t size,
+                            std::size_t i, std::size_t edits) {
+  const auto* b = reinterpret_cast<const unsigned char*>(base);
+  for (; i < size; ++i) {
+    if (b[i] == '\n') return {i + 1, edits};
+    if (is_edit(b, i, size)) ++edits;
+  }
+  return {size, edits};
+}
+
+LineScan scan_line_portable(const char* base, std::size_t size,
+                            std::size_t from) {
+  return scan_line_portable(base, size, from, 0);
+}
+
 std::size_t next_edit_portable(const char* base, std::size_t from,
                                std::size_t to) {
   const auto* b = reinterpret_cast<const unsigned char*>(base);
@@ -107,6 +122,30 @@ PlainRun scan_plain_sse2(const char* base, std::size_t size, std::size_t i) {
     i += 16;
   }
   return scan_plain_portable(base, size, i, edits);
+}
+
+LineScan scan_line_sse2(const char* base, std::size_t size, std::size_t i) {
+  std::size_t edits = 0;
+  const auto* b = reinterpret_cast<const unsigned char*>(base);
+  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'),
+                zero = _mm_setzero_si128();
+  while (i + 17 <= size) {
+    __m128i cur = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+    __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i + 1));
+    __m128i ed = _mm_or_si128(
+        _mm_cmpeq_epi8(cur, zero),
+        _mm_and_si128(_mm_cmpeq_epi8(cur, cr), _mm_cmpeq_epi8(next, lf)));
+    unsigned lm = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(cur, lf)));
+    unsigned em = static_cast<unsigned>(_mm_movemask_epi8(ed));
+    if (lm != 0) {
+      unsigned k = static_cast<unsigned>(__builtin_ctz(lm));
+      edits += static_cast<std::size_t>(__builtin_popcount(em & ((1u << k) - 1)));
+      return {i + k + 1, edits};
+    }
+    edits += static_cast<std::size_t>(__builtin_popcount(em));
+    i += 16;
+  }
+  return scan_line_portable(base, size, i, edits);
 }
 
 std::size_t next_edit_sse2(const char* base, std::size_t from, std::size_t to) {
@@ -208,6 +247,33 @@ __attribute__((target("avx2"))) PlainRun scan_plain_avx2(const char* base,
   return scan_plain_portable(base, size, i, edits);
 }
 
+__attribute__((target("avx2"))) LineScan scan_line_avx2(const char* base,
+                                                        std::size_t size,
+                                                        std::size_t i) {
+  std::size_t edits = 0;
+  const auto* b = reinterpret_cast<const unsigned char*>(base);
+  const __m256i lf = _mm256_set1_epi8('\n'), cr = _mm256_set1_epi8('\r'),
+                zero = _mm256_setzero_si256();
+  while (i + 33 <= size) {
+    __m256i cur = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
+    __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i + 1));
+    __m256i ed = _mm256_or_si256(
+        _mm256_cmpeq_epi8(cur, zero),
+        _mm256_and_si256(_mm256_cmpeq_epi8(cur, cr), _mm256_cmpeq_epi8(next, lf)));
+    auto lm = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(cur, lf)));
+    auto em = static_cast<std::uint32_t>(_mm256_movemask_epi8(ed));
+    if (lm != 0) {
+      unsigned k = static_cast<unsigned>(__builtin_ctz(lm));
+      std::uint32_t before = k == 0 ? 0 : em & (0xffffffffu >> (32 - k));
+      edits += static_cast<std::size_t>(__builtin_popcount(before));
+      return {i + k + 1, edits};
+    }
+    edits += static_cast<std::size_t>(__builtin_popcount(em));
+    i += 32;
+  }
+  return scan_line_portable(base, size, i, edits);
+}
+
 __attribute__((target("avx2"))) std::size_t next_edit_avx2(const char* base,
                                                            std::size_t from,
                                                            std::size_t to) {
@@ -271,17 +337,18 @@ __attribute__((target("avx2"))) std::size_t filter_copy_avx2(const char* from,
 
 struct Impl {
   PlainRun (*scan_plain)(const char*, std::size_t, std::size_t);
+  LineScan (*scan_line)(const char*, std::size_t, std::size_t);
   std::size_t (*next_edit)(const char*, std::size_t, std::size_t);
   std::size_t (*filter_copy)(const char*, std::size_t, char*);
   ScanPath path;
 };
 
-constexpr Impl kPortable = {scan_plain_portable, next_edit_portable,
+constexpr Impl kPortable = {scan_plain_portable, scan_line_portable, next_edit_portable,
                             filter_copy_portable, ScanPath::kPortable};
 #ifdef QS_SCAN_X86
-constexpr Impl kSSE2 = {scan_plain_sse2, next_edit_sse2, filter_copy_sse2,
+constexpr Impl kSSE2 = {scan_plain_sse2, scan_line_sse2, next_edit_sse2, filter_copy_sse2,
                         ScanPath::kSSE2};
-constexpr Impl kAVX2 = {scan_plain_avx2, next_edit_avx2, filter_copy_avx2,
+constexpr Impl kAVX2 = {scan_plain_avx2, scan_line_avx2, next_edit_avx2, filter_copy_avx2,
                         ScanPath::kAVX2};
 #endif
 
@@ -331,6 +398,10 @@ bool select_scan_path(ScanPath path) {
 
 PlainRun scan_plain(const char* base, std::size_t size, std::size_t from) {
   return use().scan_plain(base, size, from);
+}
+
+LineScan scan_line(const char* base, std::size_t size, std::size_t from) {
+  return use().scan_line(base, size, from);
 }
 
 std::size_t next_edit(const char* base, std::size_t from, std::size_t to) {

@@ -33,6 +33,14 @@ struct PlainRun {
 // From `from`, which is a line start, over the plain lines that follow.
 PlainRun scan_plain(const char* base, std::size_t size, std::size_t from);
 
+struct LineScan {
+  std::size_t end;    // after the LF that ends the line, or the size
+  std::size_t edits;  // NUL bytes and CRs before an LF in [from, end)
+};
+
+// The line (or rest of a line) from `from`.
+LineScan scan_line(const char* base, std::size_t size, std::size_t from);
+
 // The first edit in [from, to): a NUL byte, or a CR whose next byte (before
 // `to`) is an LF; `to` when there is none.
 std::size_t next_edit(const char* base, std::size_t from, std::size_t to);

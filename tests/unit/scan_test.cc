@@ -36,13 +36,15 @@ struct PathGuard {
 
 struct Results {
   std::vector<PlainRun> plain;       // from every position
+  std::vector<LineScan> line;        // from every position
   std::vector<std::size_t> edits;    // from every position to the end, and
                                      // to every end from the start
   std::string filtered;              // of every suffix, joined
   bool operator==(const Results& o) const {
     if (plain.size() != o.plain.size()) return false;
     for (std::size_t i = 0; i < plain.size(); ++i)
-      if (plain[i].stop != o.plain[i].stop || plain[i].edits != o.plain[i].edits)
+      if (plain[i].stop != o.plain[i].stop || plain[i].edits != o.plain[i].edits ||
+          line[i].end != o.line[i].end || line[i].edits != o.line[i].edits)
         return false;
     return edits == o.edits && filtered == o.filtered;
   }
@@ -53,6 +55,7 @@ Results results_of(const std::string& s) {
   const char* b = s.data();
   for (std::size_t from = 0; from <= s.size(); ++from) {
     r.plain.push_back(scan_plain(b, s.size(), from));
+    r.line.push_back(scan_line(b, s.size(), from));
     r.edits.push_back(next_edit(b, from, s.size()));
     r.edits.push_back(next_edit(b, 0, from));
     std::string out(s.size() - from + kFilterSlack, '?');
