@@ -73,6 +73,11 @@ void put_PStext(SPS_out& out, std::string_view bytes) {
 }
 
 void put_PStext(SPS_out& out, const Text& text) {
+  if (!out.is_open()) {
+    // Every write fails: one failure for the text, as for one piece.
+    if (text.present()) out.write(text.str(), true);
+    return;
+  }
   text.for_each_run([&](std::string_view bytes, bool filtered) {
     if (filtered)
       out.write_filtered(bytes);

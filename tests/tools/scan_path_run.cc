@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "run/quirestitch.h"
+#include "app/quirestitch.h"
 #include "sps/scan.h"
 
 int main(int argc, char** argv) {
