@@ -152,7 +152,13 @@ int run_checked(int argc, char** argv, const BuildProfile& profile) {
   named_ps_out np_front;
   named_ps_out np_back;
   open_named_ps_out(front_name, np_front);
-  if (!one_file) open_named_ps_out(back_name, np_back);
+  if (!one_file) {
+    open_named_ps_out(back_name, np_back);
+    // Each file by a thread of its own, from the document that nothing
+    // changes any more.
+    np_front.out.write_in_background();
+    np_back.out.write_in_background();
+  }
   SPS_out* front = &np_front.out;
   SPS_out* back = one_file ? front : &np_back.out;
 

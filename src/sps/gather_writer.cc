@@ -1,6 +1,7 @@
 #include "sps/gather_writer.h"
 
 #include <cstring>
+#include <utility>
 
 #include "sps/scan.h"
 
@@ -15,57 +16,134 @@ constexpr std::size_t kWrittenInPlace = 4096;
 constexpr std::size_t kFlushBytes = 1 << 20;
 constexpr std::size_t kMaxPieces = 1024;
 
+std::unique_ptr<char[]> new_buffer() {
+  return std::unique_ptr<char[]>(new char[kOutputBuffer + kFilterSlack]);
+}
+
 }  // namespace
 
 void GatherWriter::start(ByteSink* sink) {
   sink_ = sink;
-  buffer_.reset(new char[kOutputBuffer + kFilterSlack]);
+  batch_.buffer = new_buffer();
   buffer_used_ = 0;
-  pending_.clear();
-  pending_.reserve(kMaxPieces);
+  batch_.pieces.clear();
+  batch_.pieces.reserve(kMaxPieces);
   pending_bytes_ = 0;
 }
 
-void GatherWriter::stop() {
-  sink_ = nullptr;
-  buffer_.reset();
+void GatherWriter::write_in_background() {
+  if (thread_.joinable() || sink_ == nullptr) return;
+  handed_.buffer = new_buffer();
+  handed_.pieces.reserve(kMaxPieces);
+  quit_ = false;
+  busy_ = false;
+  failed_ = 0;
+  thread_ = std::thread(&GatherWriter::background_loop, this);
 }
 
-int GatherWriter::flush() {
+void GatherWriter::stop() {
+  if (thread_.joinable()) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      quit_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+  sink_ = nullptr;
+  batch_.buffer.reset();
+  handed_.buffer.reset();
+}
+
+bool GatherWriter::has_pending() const {
+  if (!batch_.pieces.empty()) return true;
+  if (!thread_.joinable()) return false;
+  std::lock_guard<std::mutex> lock(mutex_);
+  return busy_ || failed_ != 0;
+}
+
+int GatherWriter::write_out(std::vector<iovec>& pieces) {
   int failed = 0;
   std::size_t first = 0;
-  const std::size_t n = pending_.size();
+  const std::size_t n = pieces.size();
   while (first < n) {
     std::size_t count = n - first < kMaxPieces ? n - first : kMaxPieces;
-    std::size_t done = sink_->write(&pending_[first], static_cast<int>(count));
+    std::size_t done = sink_->write(&pieces[first], static_cast<int>(count));
     if (done == 0) {
       failed = 1;
       break;
     }
-    while (first < n && done >= pending_[first].iov_len)
-      done -= pending_[first++].iov_len;
+    while (first < n && done >= pieces[first].iov_len)
+      done -= pieces[first++].iov_len;
     if (done > 0) {
-      iovec& part = pending_[first];
+      iovec& part = pieces[first];
       part.iov_base = static_cast<char*>(part.iov_base) + done;
       part.iov_len -= done;
     }
   }
-  pending_.clear();
-  pending_bytes_ = 0;
+  pieces.clear();
+  return failed;
+}
+
+void GatherWriter::background_loop() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return busy_ || quit_; });
+    if (!busy_) return;  // quit, nothing handed
+    lock.unlock();
+    int failed = write_out(handed_.pieces);
+    lock.lock();
+    failed_ += failed;
+    busy_ = false;
+    changed_.notify_all();
+  }
+}
+
+int GatherWriter::wait_for_background() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [this] { return !busy_; });
+  int failed = failed_;
+  failed_ = 0;
+  return failed;
+}
+
+int GatherWriter::spill() {
+  int failed;
+  if (thread_.joinable()) {
+    failed = wait_for_background();
+    if (!batch_.pieces.empty()) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::swap(batch_, handed_);
+        busy_ = true;
+      }
+      changed_.notify_all();
+    }
+  } else {
+    failed = write_out(batch_.pieces);
+  }
   buffer_used_ = 0;
+  pending_bytes_ = 0;
+  return failed;
+}
+
+int GatherWriter::flush() {
+  int failed = spill();
+  if (thread_.joinable()) failed += wait_for_background();
   return failed;
 }
 
 void GatherWriter::add_piece(const char* data, std::size_t size) {
-  if (!pending_.empty()) {
-    iovec& last = pending_.back();
+  std::vector<iovec>& pieces = batch_.pieces;
+  if (!pieces.empty()) {
+    iovec& last = pieces.back();
     if (static_cast<char*>(last.iov_base) + last.iov_len == data) {
       last.iov_len += size;
       pending_bytes_ += size;
       return;
     }
   }
-  pending_.push_back({const_cast<char*>(data), size});
+  pieces.push_back({const_cast<char*>(data), size});
   pending_bytes_ += size;
 }
 
@@ -75,24 +153,24 @@ int GatherWriter::add(std::string_view bytes, bool lasting) {
     // In writes of at most kFlushBytes: larger ones are throttled harder.
     while (bytes.size() > kFlushBytes) {
       add_piece(bytes.data(), kFlushBytes);
-      failed += flush();
+      failed += spill();
       bytes.remove_prefix(kFlushBytes);
     }
     add_piece(bytes.data(), bytes.size());
   } else {
-    if (buffer_used_ + bytes.size() > kOutputBuffer) failed += flush();
+    if (buffer_used_ + bytes.size() > kOutputBuffer) failed += spill();
     if (bytes.size() > kOutputBuffer) {
       // A long transient piece: written at once, from where it stands.
       add_piece(bytes.data(), bytes.size());
       return failed + flush();
     }
-    char* to = buffer_.get() + buffer_used_;
+    char* to = batch_.buffer.get() + buffer_used_;
     std::memcpy(to, bytes.data(), bytes.size());
     buffer_used_ += bytes.size();
     add_piece(to, bytes.size());
   }
-  if (pending_.size() >= kMaxPieces || pending_bytes_ >= kFlushBytes)
-    failed += flush();
+  if (batch_.pieces.size() >= kMaxPieces || pending_bytes_ >= kFlushBytes)
+    failed += spill();
   return failed;
 }
 
@@ -103,16 +181,16 @@ int GatherWriter::add_filtered(std::string_view bytes, char& last) {
     std::size_t n = bytes.size() < kBlock ? bytes.size() : kBlock;
     // A CR and the LF it is dropped for go in one block.
     if (n < bytes.size() && n > 1 && bytes[n - 1] == '\r' && bytes[n] == '\n') --n;
-    if (buffer_used_ + n > kOutputBuffer) failed += flush();
-    char* to = buffer_.get() + buffer_used_;
+    if (buffer_used_ + n > kOutputBuffer) failed += spill();
+    char* to = batch_.buffer.get() + buffer_used_;
     std::size_t got = filter_copy(bytes.data(), n, to);
     bytes.remove_prefix(n);
     if (got == 0) continue;
     last = to[got - 1];
     buffer_used_ += got;
     add_piece(to, got);
-    if (pending_.size() >= kMaxPieces || pending_bytes_ >= kFlushBytes)
-      failed += flush();
+    if (batch_.pieces.size() >= kMaxPieces || pending_bytes_ >= kFlushBytes)
+      failed += spill();
   }
   return failed;
 }

@@ -7,14 +7,24 @@
 // output streams. Pieces go out when 1 MB or 1024 pieces are gathered:
 // writes much larger than that make the kernel's dirty-page throttling
 // uneven.
+//
+// In the background (two output files), what is gathered goes to a thread
+// of the engine's own that writes it while the next batch is gathered into
+// a second buffer: the two files are written at once. The thread reads only
+// its batch and the texts the batch points into, which nothing changes
+// while output is written. A failed write of a batch is counted at the next
+// hand-over or flush.
 #ifndef QS_SPS_GATHER_WRITER_H
 #define QS_SPS_GATHER_WRITER_H
 
 #include <sys/uio.h>
 
+#include <condition_variable>
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "sps/byte_sink.h"
@@ -23,9 +33,16 @@ namespace qs {
 
 class GatherWriter {
  public:
+  GatherWriter() = default;
+  GatherWriter(const GatherWriter&) = delete;
+  GatherWriter& operator=(const GatherWriter&) = delete;
+  ~GatherWriter() { stop(); }
+
   // Gathers for `sink` (which outlives the engine's use of it).
   void start(ByteSink* sink);
-  // Releases the buffer; nothing may be pending.
+  // From here on, batches are written by a thread of the engine's own.
+  void write_in_background();
+  // Ends the thread and releases the buffers; nothing may be pending.
   void stop();
 
   // Gathers the bytes, writing out as needed. `lasting`: they stay where
@@ -34,19 +51,40 @@ class GatherWriter {
   // Gathers input bytes without their edits (NUL bytes, the CR of CR LF),
   // copied into the buffer. Sets `last` to the last byte gathered, if any.
   int add_filtered(std::string_view bytes, char& last);
-  // Writes every pending piece; a failed write drops what was pending.
-  // Returns 1 when a write failed, else 0.
+  // Writes every pending piece, the background's included, and returns when
+  // they are written; a failed write drops what was pending. Returns the
+  // writes that failed.
   int flush();
-  bool has_pending() const { return !pending_.empty(); }
+  bool has_pending() const;
 
  private:
+  struct Batch {
+    std::unique_ptr<char[]> buffer;  // copies of short pieces
+    std::vector<iovec> pieces;       // in order
+  };
+
   void add_piece(const char* data, std::size_t size);
+  // Sends the gathered batch on its way: to the thread, or written here.
+  int spill();
+  // Writes the pieces; 1 when a write failed, else 0.
+  int write_out(std::vector<iovec>& pieces);
+  // Waits for the thread's batch; returns the failures counted so far.
+  int wait_for_background();
+  void background_loop();
 
   ByteSink* sink_ = nullptr;
-  std::unique_ptr<char[]> buffer_;  // copies of short pieces
+  Batch batch_;  // being gathered
   std::size_t buffer_used_ = 0;
-  std::vector<iovec> pending_;  // pieces not yet written, in order
   std::size_t pending_bytes_ = 0;
+
+  // The background: the batch handed over, and what came of the last ones.
+  std::thread thread_;
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  Batch handed_;
+  bool busy_ = false;    // handed_ is being written
+  bool quit_ = false;
+  int failed_ = 0;       // failed writes of handed batches, not yet counted
 };
 
 }  // namespace qs

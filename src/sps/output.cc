@@ -1,6 +1,7 @@
 #include "sps/output.h"
 
 #include <cinttypes>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 
@@ -8,6 +9,25 @@
 #include "sps/line_reader.h"
 
 namespace qs {
+
+namespace {
+
+// Writes the decimal form of v at p (at most 20 bytes); returns its end.
+char* put_decimal(char* p, std::int64_t v) {
+  std::uint64_t u = v < 0 ? 0 - static_cast<std::uint64_t>(v)
+                          : static_cast<std::uint64_t>(v);
+  if (v < 0) *p++ = '-';
+  char digits[20];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u != 0);
+  while (n > 0) *p++ = digits[--n];
+  return p;
+}
+
+}  // namespace
 
 void SPS_out::count_write_errors(int failed) {
   for (; failed > 0; --failed) {
@@ -101,10 +121,17 @@ void put_prolog(SPS_out& out, const SPS_doc& doc, const char* own_id) {
 
 void put_page_header(SPS_out& out, std::int64_t log_page_number) {
   const std::int64_t ordinal = out.count_page();
-  char line[96];
-  std::snprintf(line, sizeof line, "%s: %" PRId64 " %" PRId64 "\n",
-                marker_text(LINE_PAGE), log_page_number, ordinal);
-  put_own_line(out, line);
+  // The marker, ": ", the label, " ", the ordinal, LF.
+  char line[64];
+  char* p = line;
+  static const std::string head = std::string(marker_text(LINE_PAGE)) + ": ";
+  std::memcpy(p, head.data(), head.size());
+  p += head.size();
+  p = put_decimal(p, log_page_number);
+  *p++ = ' ';
+  p = put_decimal(p, ordinal);
+  *p++ = '\n';
+  put_own_line(out, std::string_view(line, static_cast<std::size_t>(p - line)));
 }
 
 void put_page(SPS_out& out, const SPS_page& page) {
@@ -120,11 +147,14 @@ void put_blank_page(SPS_out& out) {
 void put_trailer(SPS_out& out, const SPS_doc& doc) {
   put_own_line(out, std::string(marker_text(LINE_TRAILER)) + "\n");
   put_PStext(out, doc.trailer);
-  char line[64];
-  std::snprintf(line, sizeof line, "%s: %" PRId64 "\n", marker_text(LINE_PAGES),
-                out.pages_written());
-  put_own_line(out, line);
+  char line[48];
+  char* p = line;
+  static const std::string head = std::string(marker_text(LINE_PAGES)) + ": ";
+  std::memcpy(p, head.data(), head.size());
+  p += head.size();
+  p = put_decimal(p, out.pages_written());
+  *p++ = '\n';
+  put_own_line(out, std::string_view(line, static_cast<std::size_t>(p - line)));
 }
 
 }  // namespace qs
-

@@ -41,6 +41,9 @@ class SPS_out {
   // Flushes and closes; a failed flush or close counts as a write error.
   void close();
   bool is_open() const { return sink_ != nullptr; }
+  // From here on the stream's bytes are written by a thread of its own
+  // (two output files: both are written at once).
+  void write_in_background() { gather_.write_in_background(); }
 
   // `lasting`: the bytes stay where they are until the stream is flushed.
   void write(std::string_view bytes, bool lasting);
