@@ -77,7 +77,9 @@ class Parser {
         static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
       throw std::bad_alloc();
     if (pages.size() == pages.capacity()) reserve_pages();
-    pages.push_back(SPS_page{chars_log_page_number_, collected_chars()});
+    pages.emplace_back();
+    pages.back().log_page_number = chars_log_page_number_;
+    pages.back().text = collected_chars();
     chars_log_page_number_ = 0;
   }
 

@@ -15,6 +15,10 @@ constexpr std::size_t kWrittenInPlace = 4096;
 // Written out when this much is gathered, or this many pieces.
 constexpr std::size_t kFlushBytes = 1 << 20;
 constexpr std::size_t kMaxPieces = 1024;
+static_assert(kOutputBuffer == GatherWriter::kBufferSize &&
+                  kWrittenInPlace == GatherWriter::kShortPiece &&
+                  kFlushBytes == GatherWriter::kFlushAt,
+              "the short path of add() decides as add_any() does");
 
 std::unique_ptr<char[]> new_buffer() {
   return std::unique_ptr<char[]>(new char[kOutputBuffer + kFilterSlack]);
@@ -147,7 +151,7 @@ void GatherWriter::add_piece(const char* data, std::size_t size) {
   pending_bytes_ += size;
 }
 
-int GatherWriter::add(std::string_view bytes, bool lasting) {
+int GatherWriter::add_any(std::string_view bytes, bool lasting) {
   int failed = 0;
   if (lasting && bytes.size() >= kWrittenInPlace) {
     // In writes of at most kFlushBytes: larger ones are throttled harder.

@@ -21,6 +21,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -33,6 +34,12 @@ namespace qs {
 
 class GatherWriter {
  public:
+  static constexpr std::size_t kBufferSize = 1 << 20;
+  // Input texts at least this long are written from where they stand.
+  static constexpr std::size_t kShortPiece = 4096;
+  // Written out when this much is gathered, or this many pieces.
+  static constexpr std::size_t kFlushAt = 1 << 20;
+
   GatherWriter() = default;
   GatherWriter(const GatherWriter&) = delete;
   GatherWriter& operator=(const GatherWriter&) = delete;
@@ -47,7 +54,22 @@ class GatherWriter {
 
   // Gathers the bytes, writing out as needed. `lasting`: they stay where
   // they are until the next flush. Returns the writes that failed.
-  int add(std::string_view bytes, bool lasting);
+  int add(std::string_view bytes, bool lasting) {
+    // Most pieces are short and follow the last one in the buffer.
+    if (bytes.size() < kShortPiece && buffer_used_ + bytes.size() <= kBufferSize &&
+        pending_bytes_ + bytes.size() < kFlushAt && !batch_.pieces.empty()) {
+      char* to = batch_.buffer.get() + buffer_used_;
+      iovec& last = batch_.pieces.back();
+      if (static_cast<char*>(last.iov_base) + last.iov_len == to) {
+        std::memcpy(to, bytes.data(), bytes.size());
+        buffer_used_ += bytes.size();
+        last.iov_len += bytes.size();
+        pending_bytes_ += bytes.size();
+        return 0;
+      }
+    }
+    return add_any(bytes, lasting);
+  }
   // Gathers input bytes without their edits (NUL bytes, the CR of CR LF),
   // copied into the buffer. Sets `last` to the last byte gathered, if any.
   int add_filtered(std::string_view bytes, char& last);
@@ -63,6 +85,7 @@ class GatherWriter {
     std::vector<iovec> pieces;       // in order
   };
 
+  int add_any(std::string_view bytes, bool lasting);
   void add_piece(const char* data, std::size_t size);
   // Sends the gathered batch on its way: to the thread, or written here.
   int spill();

@@ -14,17 +14,31 @@ namespace {
 
 // Writes the decimal form of v at p (at most 20 bytes); returns its end.
 char* put_decimal(char* p, std::int64_t v) {
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
   std::uint64_t u = v < 0 ? 0 - static_cast<std::uint64_t>(v)
                           : static_cast<std::uint64_t>(v);
   if (v < 0) *p++ = '-';
-  char digits[20];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + u % 10);
-    u /= 10;
-  } while (u != 0);
-  while (n > 0) *p++ = digits[--n];
-  return p;
+  int n = 1;
+  for (std::uint64_t t = u; t >= 10; t /= 10) ++n;
+  char* end = p + n;
+  char* q = end;
+  while (u >= 100) {
+    const std::size_t i = static_cast<std::size_t>(u % 100) * 2;
+    u /= 100;
+    *--q = kPairs[i + 1];
+    *--q = kPairs[i];
+  }
+  if (u >= 10) {
+    const std::size_t i = static_cast<std::size_t>(u) * 2;
+    *--q = kPairs[i + 1];
+    *--q = kPairs[i];
+  } else {
+    *--q = static_cast<char>('0' + u);
+  }
+  return end;
 }
 
 }  // namespace
@@ -57,15 +71,7 @@ void SPS_out::close() {
   gather_.stop();
 }
 
-void SPS_out::write(std::string_view bytes, bool lasting) {
-  if (bytes.empty()) return;
-  at_line_start_ = bytes.back() == '\n';
-  if (sink_ == nullptr) {
-    count_write_errors(1);
-    return;
-  }
-  count_write_errors(gather_.add(bytes, lasting));
-}
+void SPS_out::write_without_sink() { count_write_errors(1); }
 
 void SPS_out::write_filtered(std::string_view bytes) {
   if (bytes.empty()) return;

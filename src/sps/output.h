@@ -46,7 +46,15 @@ class SPS_out {
   void write_in_background() { gather_.write_in_background(); }
 
   // `lasting`: the bytes stay where they are until the stream is flushed.
-  void write(std::string_view bytes, bool lasting);
+  void write(std::string_view bytes, bool lasting) {
+    if (bytes.empty()) return;
+    at_line_start_ = bytes.back() == '\n';
+    if (sink_ == nullptr) {
+      write_without_sink();
+      return;
+    }
+    if (int failed = gather_.add(bytes, lasting)) count_write_errors(failed);
+  }
   // Input bytes without their edits (NUL bytes, the CR of CR LF).
   void write_filtered(std::string_view bytes);
   // After a text that lacks its final LF, one LF.
@@ -59,6 +67,7 @@ class SPS_out {
 
  private:
   void count_write_errors(int failed);
+  void write_without_sink();
 
   std::unique_ptr<ByteSink> sink_;
   GatherWriter gather_;
