@@ -248,6 +248,33 @@ TEST_F(NoCopy, TheMergedDocumentKeepsTheViewsOfEveryInput) {
   free_SPS(document);
 }
 
+// With one input its page vector becomes the document's: the records are
+// not copied. (The room reserved from the estimate may exceed the pages by
+// half here, where the first pages are the shortest; it is never touched.)
+TEST_F(NoCopy, OneInputsPagesAreMovedNotCopied) {
+  const int kPages = 40000;
+  std::string d = "%!PS\n%%EndProlog\n";
+  for (int n = 1; n <= kPages; ++n)
+    d += "%%Page: " + std::to_string(n) + " " + std::to_string(n) + "\nx\n";
+  d += "%%Trailer\n";
+  std::string path = write(d);
+  SPS_doc document;
+  const char* code = nullptr;
+  std::size_t allocated;
+  RunState state;
+  ::testing::internal::CaptureStdout();
+  {
+    CountAllocations count;
+    read_SPS_files({path}, document, &code, state);
+    allocated = count.bytes();
+  }
+  ::testing::internal::GetCapturedStdout();
+  ASSERT_EQ(document.page_count, kPages);
+  EXPECT_EQ(sizeof(SPS_page), 16u);
+  EXPECT_LT(allocated, 2 * kPages * sizeof(SPS_page) + 64 * 1024);
+  free_SPS(document);
+}
+
 TEST_F(NoCopy, APatchCopiesOnlyThePagesItChanges) {
   // The first producer's pages restore and save a state that placing them
   // would break; only the pages that hold the line are patched.
