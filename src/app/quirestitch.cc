@@ -172,7 +172,13 @@ int run_checked(int argc, char** argv, const BuildProfile& profile) {
   const std::int64_t sheets = action.plan(context, signatures);
 
   put_trailer(*front, document);
-  if (back != front) put_trailer(*back, document);
+  if (back != front) {
+    put_trailer(*back, document);
+    // Failed writes of both files reported before either file is closed,
+    // as when they were written in turn.
+    front->settle();
+    back->settle();
+  }
   close_named_ps_out(np_front);
   if (!one_file) close_named_ps_out(np_back);
   if (!s.selection.given && placed.not_placed() > 0)

@@ -24,12 +24,25 @@ std::unique_ptr<char[]> new_buffer() {
   return std::unique_ptr<char[]>(new char[kOutputBuffer + kFilterSlack]);
 }
 
+// Room for the filtered bytes of texts of runs between two writes: at most
+// what stood pending before a text, what one write of it takes and one
+// block more.
+constexpr std::size_t kFilterBlock = kFlushBytes / 4;
+constexpr std::size_t kSideBuffer = 2 * kFlushBytes + kFilterBlock;
+
+std::unique_ptr<char[]> new_side_buffer() {
+  return std::unique_ptr<char[]>(new char[kSideBuffer + kFilterSlack]);
+}
+
 }  // namespace
 
 void GatherWriter::start(ByteSink* sink) {
   sink_ = sink;
   batch_.buffer = new_buffer();
+  batch_.side.reset();
   buffer_used_ = 0;
+  side_used_ = 0;
+  counted_pieces_ = 0;
   batch_.pieces.clear();
   batch_.pieces.reserve(kMaxPieces);
   pending_bytes_ = 0;
@@ -56,7 +69,9 @@ void GatherWriter::stop() {
   }
   sink_ = nullptr;
   batch_.buffer.reset();
+  batch_.side.reset();
   handed_.buffer.reset();
+  handed_.side.reset();
 }
 
 bool GatherWriter::has_pending() const {
@@ -127,6 +142,8 @@ int GatherWriter::spill() {
     failed = write_out(batch_.pieces);
   }
   buffer_used_ = 0;
+  side_used_ = 0;
+  counted_pieces_ = 0;
   pending_bytes_ = 0;
   return failed;
 }
@@ -148,6 +165,7 @@ void GatherWriter::add_piece(const char* data, std::size_t size) {
     }
   }
   pieces.push_back({const_cast<char*>(data), size});
+  ++counted_pieces_;
   pending_bytes_ += size;
 }
 
@@ -173,7 +191,7 @@ int GatherWriter::add_any(std::string_view bytes, bool lasting) {
     buffer_used_ += bytes.size();
     add_piece(to, bytes.size());
   }
-  if (batch_.pieces.size() >= kMaxPieces || pending_bytes_ >= kFlushBytes)
+  if (counted_pieces_ >= kMaxPieces || pending_bytes_ >= kFlushBytes)
     failed += spill();
   return failed;
 }
@@ -193,9 +211,74 @@ int GatherWriter::add_filtered(std::string_view bytes, char& last) {
     last = to[got - 1];
     buffer_used_ += got;
     add_piece(to, got);
-    if (batch_.pieces.size() >= kMaxPieces || pending_bytes_ >= kFlushBytes)
+    if (counted_pieces_ >= kMaxPieces || pending_bytes_ >= kFlushBytes)
       failed += spill();
   }
+  return failed;
+}
+
+int GatherWriter::add_span(const char* data, std::size_t size,
+                           std::size_t& until_write, std::size_t& remaining) {
+  int failed = 0;
+  while (size > 0) {
+    std::size_t n = size < until_write ? size : until_write;
+    std::vector<iovec>& pieces = batch_.pieces;
+    if (!pieces.empty() &&
+        static_cast<const char*>(pieces.back().iov_base) + pieces.back().iov_len == data)
+      pieces.back().iov_len += n;
+    else
+      pieces.push_back({const_cast<char*>(data), n});
+    pending_bytes_ += n;
+    data += n;
+    size -= n;
+    remaining -= n;
+    until_write -= n;
+    if (until_write == 0) {
+      // Where one piece this long would be written: every kFlushAt bytes
+      // while more than that is left.
+      failed += spill();
+      until_write = remaining > kFlushBytes ? kFlushBytes : remaining + 1;
+      ++counted_pieces_;  // the rest of the piece, pending from here on
+    }
+  }
+  return failed;
+}
+
+int GatherWriter::add_runs(const Text& text, char& last) {
+  int failed = 0;
+  std::size_t remaining = text.size();
+  std::size_t until_write = remaining > kFlushBytes ? kFlushBytes : remaining + 1;
+  ++counted_pieces_;
+  text.for_each_run([&](std::string_view bytes, bool filtered) {
+    if (bytes.empty()) return;
+    if (!filtered) {
+      last = bytes.back();
+      failed += add_span(bytes.data(), bytes.size(), until_write, remaining);
+      return;
+    }
+    if (batch_.side == nullptr) batch_.side = new_side_buffer();
+    while (!bytes.empty()) {
+      std::size_t n = bytes.size() < kFilterBlock ? bytes.size() : kFilterBlock;
+      // A CR and the LF it is dropped for go in one block.
+      if (n < bytes.size() && n > 1 && bytes[n - 1] == '\r' && bytes[n] == '\n') --n;
+      if (side_used_ + n > kSideBuffer) {
+        // Not met while writes go out every kFlushAt bytes; should it be,
+        // what is pending goes now.
+        failed += spill();
+        ++counted_pieces_;
+      }
+      if (batch_.side == nullptr) batch_.side = new_side_buffer();
+      char* to = batch_.side.get() + side_used_;
+      std::size_t got = filter_copy(bytes.data(), n, to);
+      bytes.remove_prefix(n);
+      if (got == 0) continue;
+      side_used_ += got;
+      last = to[got - 1];
+      failed += add_span(to, got, until_write, remaining);
+    }
+  });
+  if (counted_pieces_ >= kMaxPieces || pending_bytes_ >= kFlushBytes)
+    failed += spill();
   return failed;
 }
 

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "sps/byte_sink.h"
+#include "sps/text.h"
 
 namespace qs {
 
@@ -73,15 +74,26 @@ class GatherWriter {
   // Gathers input bytes without their edits (NUL bytes, the CR of CR LF),
   // copied into the buffer. Sets `last` to the last byte gathered, if any.
   int add_filtered(std::string_view bytes, char& last);
+  // Gathers a text of several runs, at least kShortPiece bytes, as the one
+  // piece of its bytes that it stands for: in writes of at most kFlushAt
+  // bytes, the ranges as read from where they stand, the filtered ones
+  // copied into room of the batch's own. Writes thus go out where they
+  // would for one piece of the same length. Sets `last` to its last byte.
+  int add_runs(const Text& text, char& last);
   // Writes every pending piece, the background's included, and returns when
   // they are written; a failed write drops what was pending. Returns the
   // writes that failed.
   int flush();
   bool has_pending() const;
+  // Waits for the batch in the background, if any, and returns its failed
+  // writes: from here on every failure of a batch handed over is counted,
+  // as it would be had the batch been written by the caller.
+  int settle() { return thread_.joinable() ? wait_for_background() : 0; }
 
  private:
   struct Batch {
     std::unique_ptr<char[]> buffer;  // copies of short pieces
+    std::unique_ptr<char[]> side;    // filtered bytes of texts of runs
     std::vector<iovec> pieces;       // in order
   };
 
@@ -95,10 +107,19 @@ class GatherWriter {
   int wait_for_background();
   void background_loop();
 
+  // One span of a text of runs, written in place; spills at the piece's
+  // write boundaries.
+  int add_span(const char* data, std::size_t size, std::size_t& until_write,
+               std::size_t& remaining);
+
   ByteSink* sink_ = nullptr;
   Batch batch_;  // being gathered
   std::size_t buffer_used_ = 0;
+  std::size_t side_used_ = 0;
   std::size_t pending_bytes_ = 0;
+  // The pieces pending as one piece per text counts them: the limit of
+  // pieces a batch holds.
+  std::size_t counted_pieces_ = 0;
 
   // The background: the batch handed over, and what came of the last ones.
   std::thread thread_;

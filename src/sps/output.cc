@@ -84,6 +84,13 @@ void SPS_out::write_filtered(std::string_view bytes) {
   at_line_start_ = last == '\n';
 }
 
+void SPS_out::write_runs(const Text& text) {
+  if (text.empty()) return;
+  char last = at_line_start_ ? '\n' : ' ';
+  count_write_errors(gather_.add_runs(text, last));
+  at_line_start_ = last == '\n';
+}
+
 void SPS_out::start_line() {
   if (!at_line_start_) write("\n", false);
 }
@@ -99,9 +106,15 @@ void put_PStext(SPS_out& out, std::string_view bytes) {
 }
 
 void put_PStext(SPS_out& out, const Text& text) {
-  if (!out.is_open()) {
-    // Every write fails: one failure for the text, as for one piece.
-    if (text.present()) out.write(text.str(), true);
+  if (!text.present()) return;
+  if (text.is_view() || !out.is_open()) {
+    // Without a sink every write fails: one failure for the text.
+    out.write(text.is_view() ? text.view() : text.str(), true);
+    return;
+  }
+  // A long text of runs goes out as one piece of its length would.
+  if (text.size() >= GatherWriter::kShortPiece) {
+    out.write_runs(text);
     return;
   }
   text.for_each_run([&](std::string_view bytes, bool filtered) {

@@ -44,6 +44,8 @@ class SPS_out {
   // From here on the stream's bytes are written by a thread of its own
   // (two output files: both are written at once).
   void write_in_background() { gather_.write_in_background(); }
+  // Counts the failed writes of what went to the background so far.
+  void settle() { count_write_errors(gather_.settle()); }
 
   // `lasting`: the bytes stay where they are until the stream is flushed.
   void write(std::string_view bytes, bool lasting) {
@@ -57,6 +59,8 @@ class SPS_out {
   }
   // Input bytes without their edits (NUL bytes, the CR of CR LF).
   void write_filtered(std::string_view bytes);
+  // A long text of several runs (see GatherWriter::add_runs).
+  void write_runs(const Text& text);
   // After a text that lacks its final LF, one LF.
   void start_line();
   // The ordinal of the next page, counted.

@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <vector>
 #include <string>
 
 #include "base/fatal.h"
@@ -317,6 +318,65 @@ TEST(Output, InTheBackgroundWriteErrorsAreCounted) {
   std::string expected;
   for (int i = 0; i < out.write_errors(); ++i) expected += kWriteError;
   EXPECT_EQ(err, expected);
+}
+
+// Records the length of every write.
+class RecordingSink : public ByteSink {
+ public:
+  explicit RecordingSink(std::vector<std::size_t>& writes) : writes_(writes) {}
+  std::size_t write(const iovec* pieces, int count) override {
+    std::size_t n = 0;
+    for (int i = 0; i < count; ++i) n += pieces[i].iov_len;
+    writes_.push_back(n);
+    return n;
+  }
+  bool close() override { return true; }
+
+ private:
+  std::vector<std::size_t>& writes_;
+};
+
+// A long text of runs (here CR LF lines, a NUL, stripped bytes) is written
+// in the writes that one piece of its bytes takes: the same writes, so the
+// same failures on a full disk, as before texts were runs.
+TEST(Output, TextsOfRunsAreWrittenAsOnePieceOfTheirLength) {
+  using namespace std::string_literals;
+  std::string input = "%!PS\n%%Page: 1 1\n";
+  for (int i = 0; i < 60000; ++i) input += "0123456789abcdef0123456789abcdef0123456789\r\n";
+  input += "\t\tstripped\nnul\0 byte\n"s + std::string(700000, 'z') + "\n";
+  input += "%%Page: 2 2\nshort\r\n%%Trailer\n";
+  InputRef in = InputBuffer::from_string(input);
+  SPS_doc doc;
+  const char* error = nullptr;
+  ASSERT_EQ(read_SPS(in, doc, &error), 1);
+  ASSERT_FALSE(doc.pages[0].text.is_view());
+  // The same bytes as one view.
+  std::vector<std::string> flat;
+  for (const SPS_page& p : doc.pages) flat.push_back(p.text.str());
+  std::vector<std::size_t> writes[2];
+  for (int as_view = 0; as_view < 2; ++as_view) {
+    for (int background = 0; background < 2; ++background) {
+      std::vector<std::size_t> w;
+      SPS_out out;
+      out.open(std::make_unique<RecordingSink>(w));
+      if (background) out.write_in_background();
+      put_PStext(out, std::string(5000, 'h'));
+      for (int round = 0; round < 2; ++round)
+        for (std::size_t i = 0; i < doc.pages.size(); ++i) {
+          put_page_header(out, 1);
+          if (as_view)
+            put_PStext(out, Text::view_of(flat[i]));
+          else
+            put_PStext(out, doc.pages[i].text);
+        }
+      out.close();
+      if (background) EXPECT_EQ(w, writes[as_view]);
+      else writes[as_view] = w;
+    }
+  }
+  EXPECT_GT(writes[0].size(), 5u);
+  EXPECT_EQ(writes[0], writes[1]);
+  free_SPS(doc);
 }
 
 }  // namespace
