@@ -236,9 +236,20 @@ int GatherWriter::add_span(const char* data, std::size_t size,
     if (until_write == 0) {
       // Where one piece this long would be written: every kFlushAt bytes
       // while more than that is left.
+      const bool in_side = batch_.side != nullptr && data >= batch_.side.get() &&
+                           data < batch_.side.get() + kSideBuffer + kFilterSlack;
       failed += spill();
       until_write = remaining > kFlushBytes ? kFlushBytes : remaining + 1;
       ++counted_pieces_;  // the rest of the piece, pending from here on
+      if (in_side && size > 0) {
+        // The rest stood in the room of the batch just written, which is
+        // filled afresh: it moves into the room of this one.
+        if (batch_.side == nullptr) batch_.side = new_side_buffer();
+        char* to = batch_.side.get() + side_used_;
+        std::memmove(to, data, size);  // the same room, written out, in the foreground
+        side_used_ += size;
+        data = to;
+      }
     }
   }
   return failed;

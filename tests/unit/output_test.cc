@@ -320,13 +320,17 @@ TEST(Output, InTheBackgroundWriteErrorsAreCounted) {
   EXPECT_EQ(err, expected);
 }
 
-// Records the length of every write.
+// Records the length of every write, and the bytes.
 class RecordingSink : public ByteSink {
  public:
-  explicit RecordingSink(std::vector<std::size_t>& writes) : writes_(writes) {}
+  RecordingSink(std::vector<std::size_t>& writes, std::string& bytes)
+      : writes_(writes), bytes_(bytes) {}
   std::size_t write(const iovec* pieces, int count) override {
     std::size_t n = 0;
-    for (int i = 0; i < count; ++i) n += pieces[i].iov_len;
+    for (int i = 0; i < count; ++i) {
+      n += pieces[i].iov_len;
+      bytes_.append(static_cast<const char*>(pieces[i].iov_base), pieces[i].iov_len);
+    }
     writes_.push_back(n);
     return n;
   }
@@ -334,6 +338,7 @@ class RecordingSink : public ByteSink {
 
  private:
   std::vector<std::size_t>& writes_;
+  std::string& bytes_;
 };
 
 // A long text of runs (here CR LF lines, a NUL, stripped bytes) is written
@@ -354,11 +359,13 @@ TEST(Output, TextsOfRunsAreWrittenAsOnePieceOfTheirLength) {
   std::vector<std::string> flat;
   for (const SPS_page& p : doc.pages) flat.push_back(p.text.str());
   std::vector<std::size_t> writes[2];
+  std::string written[2];
   for (int as_view = 0; as_view < 2; ++as_view) {
     for (int background = 0; background < 2; ++background) {
       std::vector<std::size_t> w;
+      std::string bytes;
       SPS_out out;
-      out.open(std::make_unique<RecordingSink>(w));
+      out.open(std::make_unique<RecordingSink>(w, bytes));
       if (background) out.write_in_background();
       put_PStext(out, std::string(5000, 'h'));
       for (int round = 0; round < 2; ++round)
@@ -370,12 +377,18 @@ TEST(Output, TextsOfRunsAreWrittenAsOnePieceOfTheirLength) {
             put_PStext(out, doc.pages[i].text);
         }
       out.close();
-      if (background) EXPECT_EQ(w, writes[as_view]);
-      else writes[as_view] = w;
+      if (background) {
+        EXPECT_EQ(w, writes[as_view]);
+        EXPECT_TRUE(bytes == written[as_view]);
+      } else {
+        writes[as_view] = w;
+        written[as_view] = bytes;
+      }
     }
   }
   EXPECT_GT(writes[0].size(), 5u);
   EXPECT_EQ(writes[0], writes[1]);
+  EXPECT_TRUE(written[0] == written[1]);
   free_SPS(doc);
 }
 
