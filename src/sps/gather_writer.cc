@@ -15,6 +15,10 @@ constexpr std::size_t kWrittenInPlace = 4096;
 // Written out when this much is gathered, or this many pieces.
 constexpr std::size_t kFlushBytes = 1 << 20;
 constexpr std::size_t kMaxPieces = 1024;
+// In the background: batches handed over and not yet written, and the
+// bytes copied into their buffers.
+constexpr std::size_t kMaxBatches = 64;
+constexpr std::size_t kMaxCopied = 2 << 20;
 static_assert(kOutputBuffer == GatherWriter::kBufferSize &&
                   kWrittenInPlace == GatherWriter::kShortPiece &&
                   kFlushBytes == GatherWriter::kFlushAt,
@@ -50,11 +54,9 @@ void GatherWriter::start(ByteSink* sink) {
 
 void GatherWriter::write_in_background() {
   if (thread_.joinable() || sink_ == nullptr) return;
-  handed_.buffer = new_buffer();
-  handed_.pieces.reserve(kMaxPieces);
   quit_ = false;
-  busy_ = false;
   failed_ = 0;
+  queued_copied_ = 0;
   thread_ = std::thread(&GatherWriter::background_loop, this);
 }
 
@@ -70,15 +72,15 @@ void GatherWriter::stop() {
   sink_ = nullptr;
   batch_.buffer.reset();
   batch_.side.reset();
-  handed_.buffer.reset();
-  handed_.side.reset();
+  queue_.clear();
+  spare_.clear();
 }
 
 bool GatherWriter::has_pending() const {
   if (!batch_.pieces.empty()) return true;
   if (!thread_.joinable()) return false;
   std::lock_guard<std::mutex> lock(mutex_);
-  return busy_ || failed_ != 0;
+  return !queue_.empty() || failed_ != 0;
 }
 
 int GatherWriter::write_out(std::vector<iovec>& pieces) {
@@ -107,20 +109,24 @@ int GatherWriter::write_out(std::vector<iovec>& pieces) {
 void GatherWriter::background_loop() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [this] { return busy_ || quit_; });
-    if (!busy_) return;  // quit, nothing handed
+    changed_.wait(lock, [this] { return !queue_.empty() || quit_; });
+    if (queue_.empty()) return;  // quit, nothing handed
+    // The caller only adds at the back: the oldest batch stays in place.
+    Batch& batch = queue_.front();
     lock.unlock();
-    int failed = write_out(handed_.pieces);
+    int failed = write_out(batch.pieces);
     lock.lock();
     failed_ += failed;
-    busy_ = false;
+    queued_copied_ -= batch.copied;
+    spare_.push_back(std::move(batch));
+    queue_.pop_front();
     changed_.notify_all();
   }
 }
 
 int GatherWriter::wait_for_background() {
   std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait(lock, [this] { return !busy_; });
+  changed_.wait(lock, [this] { return queue_.empty(); });
   int failed = failed_;
   failed_ = 0;
   return failed;
@@ -129,14 +135,32 @@ int GatherWriter::wait_for_background() {
 int GatherWriter::spill() {
   int failed;
   if (thread_.joinable()) {
-    failed = wait_for_background();
+    std::unique_lock<std::mutex> lock(mutex_);
     if (!batch_.pieces.empty()) {
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        std::swap(batch_, handed_);
-        busy_ = true;
+      // Batches of pieces that stand where they are cost nothing to keep;
+      // the copies in flight are held to a few buffers.
+      const std::size_t copied = buffer_used_ + side_used_;
+      changed_.wait(lock, [&] {
+        return queue_.empty() || (queue_.size() < kMaxBatches &&
+                                  queued_copied_ + copied <= kMaxCopied);
+      });
+      batch_.copied = copied;
+      queued_copied_ += copied;
+      queue_.push_back(std::move(batch_));
+      if (!spare_.empty()) {
+        batch_ = std::move(spare_.back());
+        spare_.pop_back();
+      } else {
+        batch_ = Batch();
       }
       changed_.notify_all();
+    }
+    failed = failed_;
+    failed_ = 0;
+    lock.unlock();
+    if (batch_.buffer == nullptr) {
+      batch_.buffer = new_buffer();
+      batch_.pieces.reserve(kMaxPieces);
     }
   } else {
     failed = write_out(batch_.pieces);

@@ -9,8 +9,9 @@
 // uneven.
 //
 // In the background (two output files), what is gathered goes to a thread
-// of the engine's own that writes it while the next batch is gathered into
-// a second buffer: the two files are written at once. The thread reads only
+// of the engine's own that writes it while the next batches are gathered:
+// the two files are written at once. Batches that point into the document
+// queue up freely; those with copies are held to a few buffers. The thread reads only
 // its batch and the texts the batch points into, which nothing changes
 // while output is written. A failed write of a batch is counted at the next
 // hand-over or flush.
@@ -22,6 +23,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -95,6 +97,7 @@ class GatherWriter {
     std::unique_ptr<char[]> buffer;  // copies of short pieces
     std::unique_ptr<char[]> side;    // filtered bytes of texts of runs
     std::vector<iovec> pieces;       // in order
+    std::size_t copied = 0;          // bytes in buffer and side
   };
 
   int add_any(std::string_view bytes, bool lasting);
@@ -121,12 +124,14 @@ class GatherWriter {
   // pieces a batch holds.
   std::size_t counted_pieces_ = 0;
 
-  // The background: the batch handed over, and what came of the last ones.
+  // The background: the batches handed over, oldest first (the thread
+  // writes the first), the written ones for reuse, and what came of them.
   std::thread thread_;
   mutable std::mutex mutex_;
   std::condition_variable changed_;
-  Batch handed_;
-  bool busy_ = false;    // handed_ is being written
+  std::deque<Batch> queue_;
+  std::vector<Batch> spare_;
+  std::size_t queued_copied_ = 0;
   bool quit_ = false;
   int failed_ = 0;       // failed writes of handed batches, not yet counted
 };
