@@ -152,7 +152,13 @@ int run_checked(int argc, char** argv, const BuildProfile& profile) {
   named_ps_out np_front;
   named_ps_out np_back;
   open_named_ps_out(front_name, np_front);
-  if (!one_file) open_named_ps_out(back_name, np_back);
+  if (!one_file) {
+    open_named_ps_out(back_name, np_back);
+    // Each file by a thread of its own, from the document that nothing
+    // changes any more.
+    np_front.out.write_in_background();
+    np_back.out.write_in_background();
+  }
   SPS_out* front = &np_front.out;
   SPS_out* back = one_file ? front : &np_back.out;
 
@@ -166,7 +172,13 @@ int run_checked(int argc, char** argv, const BuildProfile& profile) {
   const std::int64_t sheets = action.plan(context, signatures);
 
   put_trailer(*front, document);
-  if (back != front) put_trailer(*back, document);
+  if (back != front) {
+    put_trailer(*back, document);
+    // Failed writes of both files reported before either file is closed,
+    // as when they were written in turn.
+    front->settle();
+    back->settle();
+  }
   close_named_ps_out(np_front);
   if (!one_file) close_named_ps_out(np_back);
   if (!s.selection.given && placed.not_placed() > 0)

@@ -28,13 +28,10 @@ std::string sub_page_setup(const char* no_showpage_code,
   return t;
 }
 
-void put_document_text(SPS_out& out, const Text& text) {
-  put_PStext(out, "%%BeginDocument: two_in_one\n");
-  put_PStext(out, text);
-  put_own_line(out, "%%EndDocument\n");
-}
-
-void sub_page_end(SPS_out& out) { put_PStext(out, "TwoState end restore\n"); }
+constexpr char kBeginDocument[] = "%%BeginDocument: two_in_one\n";
+// An own line: it starts a line.
+constexpr char kEndDocument[] = "%%EndDocument\n";
+constexpr char kSubPageEnd[] = "TwoState end restore\n";
 
 std::string turn_upside_down(const sheet_measurements& m) {
   return "180 rotate\n" + translate_line(-m.width, -m.height);
@@ -69,6 +66,13 @@ SideLines side_lines(const char* no_showpage_code,
   lines.right_setup = sub_page_setup(code, m, s) +
                       translate_line((0.5 * m.height + 0.5 * g) / s, 0);
   lines.upside_down = turn_upside_down(m);
+  for (int turned = 0; turned < 2; ++turned) {
+    const std::string turn = turned ? lines.upside_down : std::string();
+    lines.before_left[turned] = lines.left_setup + turn + kBeginDocument;
+    lines.between[turned] = std::string(kEndDocument) + kSubPageEnd +
+                            lines.right_setup + turn + kBeginDocument;
+  }
+  lines.after_right = std::string(kEndDocument) + kSubPageEnd + "showpage\n";
   return lines;
 }
 
@@ -80,16 +84,13 @@ void put_2up(SPS_out& out, const SideLines& lines, const Text& left,
     put_PStext(out, "showpage\n");
     return;
   }
-  put_PStext(out, lines.left_setup);
-  if (left_upside_down) put_PStext(out, lines.upside_down);
-  put_document_text(out, left);
-  sub_page_end(out);
-
-  put_PStext(out, lines.right_setup);
-  if (right_upside_down) put_PStext(out, lines.upside_down);
-  put_document_text(out, right);
-  sub_page_end(out);
-  put_PStext(out, "showpage\n");
+  // Each page in its own saved state, as a nested document; the program's
+  // lines between the pages go out joined.
+  put_PStext(out, lines.before_left[left_upside_down ? 1 : 0]);
+  put_PStext(out, left);
+  put_own_line(out, lines.between[right_upside_down ? 1 : 0]);
+  put_PStext(out, right);
+  put_own_line(out, lines.after_right);
 }
 
 }  // namespace qs

@@ -20,6 +20,12 @@ struct SideLines {
   std::string left_setup;   // page setup, shifted to the left half
   std::string right_setup;  // page setup, shifted to the right half
   std::string upside_down;
+  // The same joined as a side writes them, [upside down or not]: up to the
+  // left page, between the pages (from the left page's "%%EndDocument"),
+  // and after the right page.
+  std::string before_left[2];
+  std::string between[2];
+  std::string after_right;
 };
 SideLines side_lines(const char* no_showpage_code, const sheet_measurements& m);
 

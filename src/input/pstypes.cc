@@ -143,9 +143,9 @@ void patch_txt(Text& text, std::string_view commands,
   if (!text.present() || commands.empty()) return;
   std::size_t from = 0;
   do {
-    std::size_t at = text.str().find(commands, from);
+    std::size_t at = text.find(commands, from);
     if (at == std::string_view::npos) return;
-    text.mutable_string().replace(at, commands.size(), replacement);
+    text.replace(at, commands.size(), replacement);
     from = at + replacement.size();
   } while (all);
 }

@@ -148,15 +148,18 @@ void concat_SPS_files(std::vector<SPS_doc>& docs, SPS_doc& document) {
   if (total == 0) fatal(kNoPages);
   if (total > std::numeric_limits<std::int32_t>::max()) fatal(kNoMemoryToCombine);
 
-  std::vector<SPS_page> pages;
+  // The first input's page vector becomes the merged one: with one input
+  // no page record is copied.
+  std::vector<SPS_page> pages = std::move(first.pages);
+  std::int64_t copied = static_cast<std::int64_t>(pages.size());
   Malloc(pages, static_cast<std::size_t>(total));
   Malloc(document.sources, source_count);
-  std::int64_t copied = 0;
   for (SPS_doc& d : docs) {
-    for (SPS_page& p : d.pages) {
-      pages.push_back(std::move(p));
-      ++copied;
-    }
+    if (&d != &first)
+      for (SPS_page& p : d.pages) {
+        pages.push_back(std::move(p));
+        ++copied;
+      }
     for (InputRef& source : d.sources)
       document.sources.push_back(std::move(source));
   }

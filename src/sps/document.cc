@@ -11,61 +11,18 @@ namespace qs {
 
 namespace {
 
-// The text being collected. Lines that follow one another unchanged in the
-// input stay one view; the first line that breaks the run turns the text
-// into an owned copy.
-class TextAccumulator {
- public:
-  void append(const Line& line) {
-    present_ = true;
-    std::string_view b = line.bytes;
-    if (!owned_mode_) {
-      if (line.from_input &&
-          (view_.empty() || view_.data() + view_.size() == b.data())) {
-        view_ = view_.empty() ? b : std::string_view(view_.data(),
-                                                     view_.size() + b.size());
-        return;
-      }
-      owned_mode_ = true;
-      owned_.assign(view_.data(), view_.size());
-      view_ = {};
-    }
-    // Room for what follows, so that a short line after a long one does not
-    // copy the long one again.
-    if (owned_.capacity() - owned_.size() < b.size())
-      owned_.reserve(2 * (owned_.size() + b.size()));
-    owned_.append(b.data(), b.size());
-  }
-  // Starts the text without adding a byte (the cleared "%%Trailer" line).
-  void start() { present_ = true; }
-
-  Text take() {
-    Text t;
-    if (present_) t = owned_mode_ ? Text::owning(std::move(owned_))
-                                  : Text::view_of(view_);
-    present_ = false;
-    owned_mode_ = false;
-    view_ = {};
-    owned_ = std::string();
-    return t;
-  }
-
- private:
-  bool present_ = false;
-  bool owned_mode_ = false;
-  std::string_view view_;
-  std::string owned_;
-};
 
 class Parser {
  public:
-  Parser(std::string_view input, SPS_doc& doc) : reader_(input), doc_(doc) {}
+  Parser(std::string_view input, SPS_doc& doc)
+      : reader_(input, true), input_size_(input.size()), doc_(doc) {}
 
   void run() {
     reader_.get_next_line();
     // First line.
-    if (reader_.line().bytes.substr(0, 2) == "%!") {
-      chars_.append(reader_.line());
+    if (reader_.first_byte() == '%' &&
+        reader_.line().bytes.substr(0, 2) == "%!") {
+      reader_.append_line(chars_);
       reader_.get_next_line();
     }
     doc_.first_line = collected_chars();
@@ -82,7 +39,6 @@ class Parser {
     doc_.setup = collected_chars();
     // Pages.
     while (error_ == nullptr && reader_.line_is(LINE_PAGE)) page_until();
-    doc_.pages.shrink_to_fit();
     doc_.page_count = static_cast<std::int32_t>(doc_.pages.size());
     if (error_ != nullptr) return;
     // Trailer: the "%%Trailer" line starts it but adds nothing.
@@ -109,19 +65,43 @@ class Parser {
   // No loop stops at a LINE_ORDINARY line, so the plain lines after the
   // current one go in with it at once.
   void add_line_to_chars() {
-    chars_.append(reader_.line());
-    std::string_view plain = reader_.take_plain_run();
-    if (!plain.empty()) chars_.append(Line{plain, true});
+    reader_.append_line(chars_);
+    reader_.append_plain_run(chars_);
     reader_.get_next_line();
   }
   Text collected_chars() { return chars_.take(); }
 
   void add_collected_chars_to_pages() {
-    if (doc_.pages.size() >=
+    std::vector<SPS_page>& pages = doc_.pages;
+    if (pages.size() >=
         static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
       throw std::bad_alloc();
-    doc_.pages.push_back(SPS_page{chars_log_page_number_, collected_chars()});
+    if (pages.size() == pages.capacity()) reserve_pages();
+    pages.emplace_back();
+    pages.back().log_page_number = chars_log_page_number_;
+    pages.back().text = collected_chars();
     chars_log_page_number_ = 0;
+  }
+
+  // Room for the pages still to come, estimated from the bytes each page
+  // took so far; reserved room that is never used is never touched.
+  void reserve_pages() {
+    std::vector<SPS_page>& pages = doc_.pages;
+    const std::size_t n = pages.size();
+    std::size_t want = 64;
+    if (n >= 64) {
+      const std::size_t read = reader_.position() > 0 ? reader_.position() : 1;
+      const double estimate =
+          static_cast<double>(n) * static_cast<double>(input_size_) /
+          static_cast<double>(read);
+      // A page takes at least the 7 bytes of "%%Page" and its LF.
+      const double most = static_cast<double>(input_size_) / 7 + 64;
+      want = n + n / 2;
+      double room = estimate * 1.125 + 64;
+      if (room > most) room = most;
+      if (room > static_cast<double>(want)) want = static_cast<std::size_t>(room);
+    }
+    pages.reserve(want);
   }
 
   void page_until() {
@@ -157,8 +137,9 @@ class Parser {
   }
 
   LineReader reader_;
+  const std::size_t input_size_;
   SPS_doc& doc_;
-  TextAccumulator chars_;
+  TextBuilder chars_;
   std::int32_t chars_log_page_number_ = 0;
   const char* error_ = nullptr;
 };

@@ -18,18 +18,22 @@ namespace qs {
 // The logical page number of a physical page index outside the document.
 constexpr std::int32_t NO_PAGE = 0x40000000;
 
+// The text comes first, so that in the page vector its pointer stays on an
+// 8-byte boundary (where leak checkers look for pointers).
 struct SPS_page {
-  std::int32_t log_page_number = 0;
   Text text;  // absent when the page had no line
+  std::int32_t log_page_number = 0;
 };
+static_assert(sizeof(void*) > 8 || sizeof(SPS_page) == 16,
+              "a page record is 16 bytes");
 
 struct SPS_doc {
-  Text first_line;
-  Text prolog;
-  Text setup;
+  alignas(8) Text first_line;
+  alignas(8) Text prolog;
+  alignas(8) Text setup;
   std::vector<SPS_page> pages;  // empty stands for absent
   std::int32_t page_count = 0;
-  Text trailer;  // present exactly when the input had a "%%Trailer" line
+  alignas(8) Text trailer;  // present exactly when the input had a "%%Trailer" line
   std::vector<InputRef> sources;  // the inputs that views point into
 };
 

@@ -40,18 +40,34 @@ std::size_t write_all(int fd, const char* bytes, std::size_t size) {
   return put;
 }
 
-// From a pipe the kernel moves the bytes into the file itself. Whatever
-// stops it (end of input or not), reading goes on from there. Returns the
-// bytes moved.
-std::size_t splice_into(int from, int to) {
-  std::size_t moved = 0;
-  for (;;) {
-    ssize_t n = splice_waiting(from, to, kFirstBlock);
-    if (n <= 0) break;
-    moved += static_cast<std::size_t>(n);
-  }
-  return moved;
+// Every block that reads are made into starts on a page boundary: the
+// kernel copies into it several times faster than into one that does not.
+std::size_t page_size() {
+  static const std::size_t size = [] {
+    long n = sysconf(_SC_PAGESIZE);
+    return n > 0 ? static_cast<std::size_t>(n) : std::size_t{4096};
+  }();
+  return size;
 }
+
+char* aligned_block(std::size_t size) {
+  void* p = nullptr;
+  if (posix_memalign(&p, page_size(), size == 0 ? 1 : size) != 0)
+    throw std::bad_alloc();
+  return static_cast<char*>(p);
+}
+
+// A larger aligned block holding the `used` bytes of `old`, which goes.
+char* grown_block(char* old, std::size_t used, std::size_t size) {
+  char* p = aligned_block(size);
+  if (used > 0) std::memcpy(p, old, used);
+  std::free(old);
+  return p;
+}
+
+struct FreeBlock {
+  void operator()(char* p) const { std::free(p); }
+};
 
 }  // namespace
 
@@ -94,9 +110,7 @@ void InputBuffer::read_small_file(int fd, std::size_t file_size) {
   for (;;) {
     if (size_ == capacity || data_ == nullptr) {
       if (data_ != nullptr) capacity *= 2;
-      void* p = std::realloc(data_, capacity);
-      if (p == nullptr) throw std::bad_alloc();
-      data_ = static_cast<char*>(p);
+      data_ = grown_block(data_, size_, capacity);
     }
     ssize_t n = read_waiting(fd, data_ + size_, capacity - size_);
     if (n < 0) read_error_ = errno;
@@ -128,8 +142,10 @@ bool InputBuffer::spool(int fd, bool fifo, std::size_t& capacity) {
   std::unique_ptr<std::FILE, CloseFile> file(std::tmpfile());
   if (file == nullptr) return false;
   const int sfd = fileno(file.get());
-  std::unique_ptr<char[]> block(new char[kFirstBlock]);
-  std::size_t spooled = fifo ? splice_into(fd, sfd) : 0;
+  // Read into an aligned block and written on: cheaper than splicing the
+  // pipe's pages into the file.
+  std::unique_ptr<char, FreeBlock> block(aligned_block(kFirstBlock));
+  std::size_t spooled = 0;
   for (;;) {
     ssize_t n = read_waiting(fd, block.get(), kFirstBlock);
     if (n < 0) read_error_ = errno;
@@ -158,8 +174,7 @@ std::size_t InputBuffer::read_back(int sfd, std::size_t spooled,
                                    const char* block, std::size_t more) {
   std::size_t capacity = kFirstBlock;
   while (capacity < spooled + more) capacity *= 2;
-  data_ = static_cast<char*>(std::malloc(capacity));
-  if (data_ == nullptr) throw std::bad_alloc();
+  data_ = aligned_block(capacity);
   while (size_ < spooled) {
     ssize_t r = pread(sfd, data_ + size_, spooled - size_,
                       static_cast<off_t>(size_));
@@ -172,15 +187,12 @@ std::size_t InputBuffer::read_back(int sfd, std::size_t spooled,
   return capacity;
 }
 
-// Large blocks, grown geometrically; realloc of big blocks remaps pages
-// rather than copying them.
+// Large blocks, grown geometrically.
 void InputBuffer::read_growing(int fd, std::size_t capacity) {
   for (;;) {
     if (size_ == capacity) {
       std::size_t grown = capacity == 0 ? kFirstBlock : capacity * 2;
-      void* p = std::realloc(data_, grown);
-      if (p == nullptr) throw std::bad_alloc();
-      data_ = static_cast<char*>(p);
+      data_ = grown_block(data_, size_, grown);
       capacity = grown;
     }
     ssize_t n = read_waiting(fd, data_ + size_, capacity - size_);

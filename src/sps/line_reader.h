@@ -1,15 +1,15 @@
 // Line reader: cuts an input into lines and gives each line its DSC class.
 //
 // A line keeps its LF when the input had one, never holds a NUL byte, and has
-// its leading control bytes stripped. Unchanged lines are views into the
-// input; a line whose bytes had to change (NUL bytes dropped, CR LF read as
-// LF) lives in the reader's own buffer until the next advance.
+// its leading control bytes stripped; CR LF is read as LF.
 #ifndef QS_SPS_LINE_READER_H
 #define QS_SPS_LINE_READER_H
 
 #include <cstddef>
 #include <string>
 #include <string_view>
+
+#include "sps/text.h"
 
 namespace qs {
 
@@ -37,40 +37,56 @@ struct Line {
   bool from_input = false;  // bytes point into the input, unchanged
 };
 
+// Reads the lines of one input. Lines are found by one pass over the bytes
+// (sps/scan.h): only the lines that start with "%" or with a stripped byte
+// are looked at one by one; the plain lines between them are taken in runs.
 class LineReader {
  public:
-  explicit LineReader(std::string_view input) : input_(input) {}
+  // `grouped`: a plain line comes as one current line together with the
+  // plain lines after it (the parser, to which they are all LINE_ORDINARY);
+  // otherwise every line comes by itself.
+  explicit LineReader(std::string_view input, bool grouped = false)
+      : input_(input), grouped_(grouped) {}
 
   // Moves to the next line, strips and classifies it.
   void get_next_line();
   // The same advance, named for a line the caller drops.
   void discard_line() { get_next_line(); }
   // Makes the current line empty without changing its class.
-  void clear_line() { line_ = Line{}; }
+  void clear_line() {
+    cleared_ = true;
+    line_ = Line{};
+    line_ready_ = true;
+  }
   bool line_is(unsigned mask) const { return (line_type_ & mask) != 0; }
 
-  const Line& line() const { return line_; }
+  // The current line as read: stripped, NUL bytes dropped, CR LF as LF.
+  // Unchanged lines are views into the input; a changed line is built in
+  // the reader's own buffer on first use and lives until the next advance.
+  const Line& line();
   unsigned line_type() const { return line_type_; }
+  // The first byte of the current line; a NUL byte at the end of the input.
+  char first_byte() const { return begin_ < end_ ? input_[begin_] : '\0'; }
+  // Where the next line starts.
+  std::size_t position() const { return pos_; }
 
-  // Moves over the plain lines that follow the current line, those that
-  // reading would leave unchanged and class as LINE_ORDINARY (a first byte
-  // from 0x20 up other than "%", or an LF alone; no CR LF; no NUL byte), and
-  // returns their bytes. The current line stays; the next advance reads the
-  // line after them.
-  std::string_view take_plain_run();
+  // Appends the current line to `text`, as ranges of the input.
+  void append_line(TextBuilder& text) const;
+  // Moves over the plain lines that follow the current line (lines that do
+  // not start with "%" or a stripped byte, all LINE_ORDINARY) and appends
+  // them to `text`. The next advance reads the line after them.
+  void append_plain_run(TextBuilder& text);
 
  private:
-  enum class Raw { kLine, kEnd };
-  // One raw line, NUL bytes dropped and CR LF read as LF, into line_.
-  Raw get_mallocked_line();
-  // Whether the input bytes from `begin` to `end` hold a NUL byte.
-  bool has_nul(std::size_t begin, std::size_t end);
-
   std::string_view input_;
-  std::size_t pos_ = 0;
-  std::size_t no_nul_before_ = 0;  // no NUL byte from pos_ up to here
-  Line line_;
+  bool grouped_;
+  std::size_t pos_ = 0;   // where the next line starts
+  // The current line: its bytes after stripping, and its edits.
+  std::size_t begin_ = 0, end_ = 0, edits_ = 0;
+  bool cleared_ = false;
   unsigned line_type_ = 0;
+  Line line_;
+  bool line_ready_ = true;
   std::string scratch_;
 };
 

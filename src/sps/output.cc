@@ -1,6 +1,7 @@
 #include "sps/output.h"
 
 #include <cinttypes>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 
@@ -8,6 +9,39 @@
 #include "sps/line_reader.h"
 
 namespace qs {
+
+namespace {
+
+// Writes the decimal form of v at p (at most 20 bytes); returns its end.
+char* put_decimal(char* p, std::int64_t v) {
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  std::uint64_t u = v < 0 ? 0 - static_cast<std::uint64_t>(v)
+                          : static_cast<std::uint64_t>(v);
+  if (v < 0) *p++ = '-';
+  int n = 1;
+  for (std::uint64_t t = u; t >= 10; t /= 10) ++n;
+  char* end = p + n;
+  char* q = end;
+  while (u >= 100) {
+    const std::size_t i = static_cast<std::size_t>(u % 100) * 2;
+    u /= 100;
+    *--q = kPairs[i + 1];
+    *--q = kPairs[i];
+  }
+  if (u >= 10) {
+    const std::size_t i = static_cast<std::size_t>(u) * 2;
+    *--q = kPairs[i + 1];
+    *--q = kPairs[i];
+  } else {
+    *--q = static_cast<char>('0' + u);
+  }
+  return end;
+}
+
+}  // namespace
 
 void SPS_out::count_write_errors(int failed) {
   for (; failed > 0; --failed) {
@@ -37,14 +71,24 @@ void SPS_out::close() {
   gather_.stop();
 }
 
-void SPS_out::write(std::string_view bytes, bool lasting) {
+void SPS_out::write_without_sink() { count_write_errors(1); }
+
+void SPS_out::write_filtered(std::string_view bytes) {
   if (bytes.empty()) return;
-  at_line_start_ = bytes.back() == '\n';
   if (sink_ == nullptr) {
     count_write_errors(1);
     return;
   }
-  count_write_errors(gather_.add(bytes, lasting));
+  char last = at_line_start_ ? '\n' : ' ';
+  count_write_errors(gather_.add_filtered(bytes, last));
+  at_line_start_ = last == '\n';
+}
+
+void SPS_out::write_runs(const Text& text) {
+  if (text.empty()) return;
+  char last = at_line_start_ ? '\n' : ' ';
+  count_write_errors(gather_.add_runs(text, last));
+  at_line_start_ = last == '\n';
 }
 
 void SPS_out::start_line() {
@@ -62,7 +106,23 @@ void put_PStext(SPS_out& out, std::string_view bytes) {
 }
 
 void put_PStext(SPS_out& out, const Text& text) {
-  if (text.present()) out.write(text.str(), true);
+  if (!text.present()) return;
+  if (text.is_view() || !out.is_open()) {
+    // Without a sink every write fails: one failure for the text.
+    out.write(text.is_view() ? text.view() : text.str(), true);
+    return;
+  }
+  // A long text of runs goes out as one piece of its length would.
+  if (text.size() >= GatherWriter::kShortPiece) {
+    out.write_runs(text);
+    return;
+  }
+  text.for_each_run([&](std::string_view bytes, bool filtered) {
+    if (filtered)
+      out.write_filtered(bytes);
+    else
+      out.write(bytes, true);
+  });
 }
 
 void put_own_line(SPS_out& out, std::string_view bytes) {
@@ -80,10 +140,17 @@ void put_prolog(SPS_out& out, const SPS_doc& doc, const char* own_id) {
 
 void put_page_header(SPS_out& out, std::int64_t log_page_number) {
   const std::int64_t ordinal = out.count_page();
-  char line[96];
-  std::snprintf(line, sizeof line, "%s: %" PRId64 " %" PRId64 "\n",
-                marker_text(LINE_PAGE), log_page_number, ordinal);
-  put_own_line(out, line);
+  // The marker, ": ", the label, " ", the ordinal, LF.
+  char line[64];
+  char* p = line;
+  static const std::string head = std::string(marker_text(LINE_PAGE)) + ": ";
+  std::memcpy(p, head.data(), head.size());
+  p += head.size();
+  p = put_decimal(p, log_page_number);
+  *p++ = ' ';
+  p = put_decimal(p, ordinal);
+  *p++ = '\n';
+  put_own_line(out, std::string_view(line, static_cast<std::size_t>(p - line)));
 }
 
 void put_page(SPS_out& out, const SPS_page& page) {
@@ -99,11 +166,14 @@ void put_blank_page(SPS_out& out) {
 void put_trailer(SPS_out& out, const SPS_doc& doc) {
   put_own_line(out, std::string(marker_text(LINE_TRAILER)) + "\n");
   put_PStext(out, doc.trailer);
-  char line[64];
-  std::snprintf(line, sizeof line, "%s: %" PRId64 "\n", marker_text(LINE_PAGES),
-                out.pages_written());
-  put_own_line(out, line);
+  char line[48];
+  char* p = line;
+  static const std::string head = std::string(marker_text(LINE_PAGES)) + ": ";
+  std::memcpy(p, head.data(), head.size());
+  p += head.size();
+  p = put_decimal(p, out.pages_written());
+  *p++ = '\n';
+  put_own_line(out, std::string_view(line, static_cast<std::size_t>(p - line)));
 }
 
 }  // namespace qs
-

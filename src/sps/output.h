@@ -41,9 +41,26 @@ class SPS_out {
   // Flushes and closes; a failed flush or close counts as a write error.
   void close();
   bool is_open() const { return sink_ != nullptr; }
+  // From here on the stream's bytes are written by a thread of its own
+  // (two output files: both are written at once).
+  void write_in_background() { gather_.write_in_background(); }
+  // Counts the failed writes of what went to the background so far.
+  void settle() { count_write_errors(gather_.settle()); }
 
   // `lasting`: the bytes stay where they are until the stream is flushed.
-  void write(std::string_view bytes, bool lasting);
+  void write(std::string_view bytes, bool lasting) {
+    if (bytes.empty()) return;
+    at_line_start_ = bytes.back() == '\n';
+    if (sink_ == nullptr) {
+      write_without_sink();
+      return;
+    }
+    if (int failed = gather_.add(bytes, lasting)) count_write_errors(failed);
+  }
+  // Input bytes without their edits (NUL bytes, the CR of CR LF).
+  void write_filtered(std::string_view bytes);
+  // A long text of several runs (see GatherWriter::add_runs).
+  void write_runs(const Text& text);
   // After a text that lacks its final LF, one LF.
   void start_line();
   // The ordinal of the next page, counted.
@@ -54,6 +71,7 @@ class SPS_out {
 
  private:
   void count_write_errors(int failed);
+  void write_without_sink();
 
   std::unique_ptr<ByteSink> sink_;
   GatherWriter gather_;

@@ -1,6 +1,5 @@
 #include "sps/patient_read.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -27,24 +26,6 @@ ssize_t read_waiting(int fd, void* buffer, std::size_t size) {
     if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
     wait_readable(fd);
   }
-}
-
-ssize_t splice_waiting(int from, int to, std::size_t size) {
-#ifdef SPLICE_F_MOVE
-  for (;;) {
-    ssize_t n = splice(from, nullptr, to, nullptr, size, SPLICE_F_MOVE);
-    if (n >= 0) return n;
-    if (errno == EINTR) continue;
-    if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
-    wait_readable(from);
-  }
-#else
-  (void)from;
-  (void)to;
-  (void)size;
-  errno = EINVAL;
-  return -1;
-#endif
 }
 
 }  // namespace qs

@@ -17,10 +17,6 @@ namespace qs {
 // yet.
 ssize_t read_waiting(int fd, void* buffer, std::size_t size);
 
-// One splice from a pipe into a file, waiting likewise: the bytes moved, 0
-// at the end of the input, -1 (errno set) when it fails.
-ssize_t splice_waiting(int from, int to, std::size_t size);
-
 }  // namespace qs
 
 #endif

@@ -6,6 +6,27 @@
 #include <string_view>
 
 #include "base/fatal.h"
+#include "sps/scan.h"
+
+namespace {
+
+// QS_FUZZ_SCAN_PATH=portable, sse2 or avx2 runs the targets on that
+// scanning path; without it they run on the best this processor has.
+const bool g_scan_path_chosen = [] {
+  const char* path = std::getenv("QS_FUZZ_SCAN_PATH");
+  if (path == nullptr) return false;
+  const std::string_view p(path);
+  qs::ScanPath chosen = p == "portable" ? qs::ScanPath::kPortable
+                        : p == "sse2"   ? qs::ScanPath::kSSE2
+                                        : qs::ScanPath::kAVX2;
+  if (!qs::select_scan_path(chosen)) {
+    std::fprintf(stderr, "QS_FUZZ_SCAN_PATH: no path `%s' here\n", path);
+    std::abort();
+  }
+  return true;
+}();
+
+}  // namespace
 
 namespace qs {
 

@@ -45,9 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The selection tests accept no blank position and every listed page.
   qs::SPS_doc doc;
   for (std::int32_t i = 0; i < sel.next_free_singleton; ++i)
-    doc.pages.push_back({sel.singleton_list[static_cast<std::size_t>(i)], qs::Text()});
-  doc.pages.push_back({sel.first_logical_page_number, qs::Text()});
-  doc.pages.push_back({sel.last_logical_page_number, qs::Text()});
+    doc.pages.push_back({qs::Text(), sel.singleton_list[static_cast<std::size_t>(i)]});
+  doc.pages.push_back({qs::Text(), sel.first_logical_page_number});
+  doc.pages.push_back({qs::Text(), sel.last_logical_page_number});
   doc.page_count = static_cast<std::int32_t>(doc.pages.size());
   for (std::int64_t index : {std::int64_t{-1}, std::int64_t{doc.page_count}})
     if (qs::index_in_requested_range(sel, doc, index) ||

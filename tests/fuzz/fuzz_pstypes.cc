@@ -63,9 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   constexpr std::string_view kTrailerLine = "SVDoc restore\n";
   qs::SPS_doc doc;
   std::size_t half = prolog.size() / 2;
-  doc.pages.push_back({1, qs::Text::owning(prolog.substr(0, half))});
-  doc.pages.push_back({2, qs::Text()});
-  doc.pages.push_back({3, qs::Text::view_of(std::string_view(prolog).substr(half))});
+  doc.pages.push_back({qs::Text::owning(prolog.substr(0, half)), 1});
+  doc.pages.push_back({qs::Text(), 2});
+  doc.pages.push_back({qs::Text::view_of(std::string_view(prolog).substr(half)), 3});
   doc.page_count = 3;
   doc.trailer = qs::Text::owning(prolog);
   std::size_t before[3] = {doc.pages[0].text.size(), 0, doc.pages[2].text.size()};

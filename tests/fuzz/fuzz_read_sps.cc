@@ -9,6 +9,7 @@
 #include "sps/document.h"
 #include "sps/input_buffer.h"
 #include "sps/line_reader.h"
+#include "sps/scan.h"
 
 namespace {
 
@@ -47,6 +48,30 @@ void check_page(std::string_view text) {
   if (depth != 0) fail("page", "an unclosed nested document");
 }
 
+// The portable scanning path cuts the same pieces as the path in use.
+void same_on_the_portable_path(const qs::InputRef& input, const qs::SPS_doc& doc,
+                               int ok) {
+  const qs::ScanPath path = qs::scan_path();
+  if (path == qs::ScanPath::kPortable) return;
+  qs::select_scan_path(qs::ScanPath::kPortable);
+  qs::SPS_doc other;
+  const char* error = nullptr;
+  int other_ok = qs::read_SPS(input, other, &error);
+  qs::select_scan_path(path);
+  auto same = [](const qs::Text& a, const qs::Text& b) {
+    return a.present() == b.present() && a.size() == b.size() && a.str() == b.str();
+  };
+  if (other_ok != ok || other.page_count != doc.page_count ||
+      !same(other.first_line, doc.first_line) || !same(other.prolog, doc.prolog) ||
+      !same(other.setup, doc.setup) || !same(other.trailer, doc.trailer))
+    fail("portable path", "another document");
+  for (std::size_t i = 0; i < doc.pages.size(); ++i)
+    if (other.pages[i].log_page_number != doc.pages[i].log_page_number ||
+        !same(other.pages[i].text, doc.pages[i].text))
+      fail("portable path", "another page " + std::to_string(i + 1));
+  qs::free_SPS(other);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -55,6 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   qs::SPS_doc doc;
   const char* error = nullptr;
   int ok = qs::read_SPS(input, doc, &error);
+  same_on_the_portable_path(input, doc, ok);
   if (!ok && std::string_view(error) != "end of file inside nested document")
     fail("read_SPS error", error == nullptr ? "(none)" : error);
   if (doc.page_count < 0 ||

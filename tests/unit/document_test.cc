@@ -376,7 +376,7 @@ TEST(PageLookup, InsideAndOutsideTheDocument) {
 }
 
 // Texts the reader leaves unchanged point into the input; a text with a
-// changed line is a copy of its own, and the input outlives the document.
+// changed line is runs of the input, and the input outlives the document.
 TEST(ReadSPS, UnchangedTextsAreViewsIntoTheInput) {
   InputRef in = InputBuffer::from_string(
       "%!PS\nprolog\n%%EndProlog\n%%Page: 1 1\n" + std::string(1 << 20, 'x') +
@@ -385,14 +385,18 @@ TEST(ReadSPS, UnchangedTextsAreViewsIntoTheInput) {
   const char* error = nullptr;
   ASSERT_EQ(read_SPS(in, doc, &error), 1);
   ASSERT_EQ(doc.page_count, 3);
-  for (const Text* t : {&doc.first_line, &doc.prolog, &doc.pages[0].text, &doc.trailer}) {
-    EXPECT_FALSE(t->owned());
-    EXPECT_TRUE(in->contains(t->str().data()));
+  for (const Text* t : {&doc.first_line, &doc.prolog, &doc.pages[0].text,
+                        &doc.pages[2].text, &doc.trailer}) {
+    EXPECT_TRUE(t->is_view());
+    EXPECT_TRUE(in->contains(t->view().data()));
   }
-  EXPECT_TRUE(doc.pages[1].text.owned());
+  EXPECT_FALSE(doc.pages[1].text.is_view());
+  EXPECT_FALSE(doc.pages[1].text.owned());
+  doc.pages[1].text.for_each_run([&](std::string_view b, bool) {
+    EXPECT_TRUE(in->contains(b.data()));
+  });
   EXPECT_EQ(doc.pages[1].text.str(), "line\nx\n");
   EXPECT_EQ(doc.pages[2].text.str(), "stripped\n");
-  EXPECT_TRUE(in->contains(doc.pages[2].text.str().data()));
   ASSERT_EQ(doc.sources.size(), 1u);
   EXPECT_EQ(doc.sources[0], in);
 

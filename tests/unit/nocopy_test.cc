@@ -1,6 +1,7 @@
-// Unchanged page texts are views into the input, never copies: a mapped file
-// stays where it was mapped, the merge moves texts from document to document,
-// and owned bytes appear only for the lines the reader or a patch changed.
+// Page texts are views into the input, or runs of it, never copies: a mapped
+// file stays where it was mapped, lines the reader changes (CR LF, NUL bytes,
+// stripped bytes) only cut the text into runs, the merge moves texts from
+// document to document, and owned bytes appear only where a patch put them.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -89,14 +90,28 @@ class TempFiles : public ::testing::Test {
   int files_ = 0;
 };
 
-// The text lies wholly inside the input's bytes, unchanged.
+// The text is one range inside the input's bytes, unchanged.
 ::testing::AssertionResult is_view_into(const Text& t, const InputRef& in) {
   if (!t.present()) return ::testing::AssertionFailure() << "absent";
-  if (t.owned()) return ::testing::AssertionFailure() << "an owned copy";
-  std::string_view b = in->bytes(), s = t.str();
+  if (!t.is_view()) return ::testing::AssertionFailure() << "not one range";
+  std::string_view b = in->bytes(), s = t.view();
   if (s.empty() || s.data() < b.data() ||
       s.data() + s.size() > b.data() + b.size())
     return ::testing::AssertionFailure() << "points outside the input";
+  return ::testing::AssertionSuccess();
+}
+
+// The text is several runs, each inside the input's bytes.
+::testing::AssertionResult is_runs_of(const Text& t, const InputRef& in) {
+  if (!t.present()) return ::testing::AssertionFailure() << "absent";
+  if (t.is_view()) return ::testing::AssertionFailure() << "one range";
+  if (t.owned()) return ::testing::AssertionFailure() << "holds bytes of its own";
+  std::string_view b = in->bytes();
+  bool inside = true;
+  t.for_each_run([&](std::string_view s, bool) {
+    inside = inside && s.data() >= b.data() && s.data() + s.size() <= b.data() + b.size();
+  });
+  if (!inside) return ::testing::AssertionFailure() << "points outside the input";
   return ::testing::AssertionSuccess();
 }
 
@@ -128,7 +143,7 @@ TEST_F(NoCopy, PagesOfAMappedFileAreViewsAndReadingAllocatesLittle) {
   free_SPS(doc);
 }
 
-TEST_F(NoCopy, OnlyTheChangedPagesOwnTheirBytes) {
+TEST_F(NoCopy, ChangedPagesAreRunsOfTheInput) {
   // Page 2 has a CR LF line, page 3 a NUL byte, page 4 a line after leading
   // tabs and form feeds; all other pages are as read.
   auto extra = [](int n) -> std::string {
@@ -150,23 +165,54 @@ TEST_F(NoCopy, OnlyTheChangedPagesOwnTheirBytes) {
     allocated = count.bytes();
   }
   ASSERT_EQ(doc.page_count, kPages);
-  std::size_t owned_bytes = 0;
   for (int i = 0; i < kPages; ++i) {
     const Text& t = doc.pages[i].text;
-    if (i >= 1 && i <= 3) {
-      EXPECT_TRUE(t.owned()) << "page " << i + 1;
-      owned_bytes += t.size();
-    } else {
+    if (i >= 1 && i <= 3)
+      EXPECT_TRUE(is_runs_of(t, in)) << "page " << i + 1;
+    else
       EXPECT_TRUE(is_view_into(t, in)) << "page " << i + 1;
-    }
   }
   EXPECT_EQ(doc.pages[1].text.str().substr(0, 22), "gsave\n1 setlinewidth\n0");
   EXPECT_EQ(doc.pages[2].text.str().substr(0, 16), "gsave\n0 setgray\n");
   EXPECT_EQ(doc.pages[3].text.str().substr(0, 16), "gsave\n0 0 moveto");
-  // The three copies, each with room to grow, and the page array.
-  EXPECT_LT(allocated, 3 * owned_bytes + kPages * 4 * sizeof(SPS_page) +
-                           64 * 1024);
+  // The page array and three short lists of runs; nothing in proportion to
+  // the text.
+  EXPECT_LT(allocated, kPages * 4 * sizeof(SPS_page) + 3 * 512 + 64 * 1024);
   free_SPS(doc);
+}
+
+// CR LF line ends everywhere, and a long line with one NUL byte: memory in
+// proportion to the pages, not to the bytes.
+TEST_F(NoCopy, CRLFDocumentsAndLongLinesWithANulCostWhatCleanOnesCost) {
+  std::string bytes = big_document(500, plain_page, "bench");
+  std::string crlf;
+  for (char c : bytes) {
+    if (c == '\n') crlf += '\r';
+    crlf += c;
+  }
+  std::string long_line = "%!PS\n%%Page: 1 1\n" + std::string(8 << 20, 'a') +
+                          std::string(1, '\0') + std::string(8 << 20, 'b') +
+                          "\n%%Trailer\n";
+  for (const std::string* input : {&crlf, &long_line}) {
+    InputRef in = map(write(*input));
+    SPS_doc doc;
+    const char* error = nullptr;
+    std::size_t allocated;
+    {
+      CountAllocations count;
+      ASSERT_EQ(read_SPS(in, doc, &error), 1);
+      allocated = count.bytes();
+    }
+    for (const SPS_page& p : doc.pages) ASSERT_TRUE(is_runs_of(p.text, in));
+    EXPECT_LT(allocated, doc.pages.size() * (4 * sizeof(SPS_page) + 512) + 64 * 1024);
+  }
+  // The text as written: CR LF as LF, the NUL dropped.
+  InputRef in = InputBuffer::from_string(long_line);
+  SPS_doc doc;
+  const char* error = nullptr;
+  ASSERT_EQ(read_SPS(in, doc, &error), 1);
+  EXPECT_EQ(doc.pages[0].text.str(),
+            std::string(8 << 20, 'a') + std::string(8 << 20, 'b') + "\n");
 }
 
 TEST_F(NoCopy, TheMergedDocumentKeepsTheViewsOfEveryInput) {
@@ -202,6 +248,33 @@ TEST_F(NoCopy, TheMergedDocumentKeepsTheViewsOfEveryInput) {
   free_SPS(document);
 }
 
+// With one input its page vector becomes the document's: the records are
+// not copied. (The room reserved from the estimate may exceed the pages by
+// half here, where the first pages are the shortest; it is never touched.)
+TEST_F(NoCopy, OneInputsPagesAreMovedNotCopied) {
+  const int kPages = 40000;
+  std::string d = "%!PS\n%%EndProlog\n";
+  for (int n = 1; n <= kPages; ++n)
+    d += "%%Page: " + std::to_string(n) + " " + std::to_string(n) + "\nx\n";
+  d += "%%Trailer\n";
+  std::string path = write(d);
+  SPS_doc document;
+  const char* code = nullptr;
+  std::size_t allocated;
+  RunState state;
+  ::testing::internal::CaptureStdout();
+  {
+    CountAllocations count;
+    read_SPS_files({path}, document, &code, state);
+    allocated = count.bytes();
+  }
+  ::testing::internal::GetCapturedStdout();
+  ASSERT_EQ(document.page_count, kPages);
+  EXPECT_EQ(sizeof(SPS_page), 16u);
+  EXPECT_LT(allocated, 2 * kPages * sizeof(SPS_page) + 64 * 1024);
+  free_SPS(document);
+}
+
 TEST_F(NoCopy, APatchCopiesOnlyThePagesItChanges) {
   // The first producer's pages restore and save a state that placing them
   // would break; only the pages that hold the line are patched.
@@ -221,7 +294,9 @@ TEST_F(NoCopy, APatchCopiesOnlyThePagesItChanges) {
   for (int i = 0; i < kPages; ++i) {
     const Text& t = document.pages[i].text;
     if ((i + 1) % 50 == 0) {
+      // The line is cut out: the runs around it, and its LF of its own.
       EXPECT_TRUE(t.owned()) << "page " << i + 1;
+      EXPECT_LE(t.runs()->owned.size(), 1u) << "page " << i + 1;
       EXPECT_EQ(t.str().find("SVDoc"), std::string::npos);
     } else {
       EXPECT_TRUE(is_view_into(t, document.sources[0])) << "page " << i + 1;

@@ -4,13 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cinttypes>
 #include <cstdio>
+#include <limits>
 #include <memory>
+#include <random>
+#include <vector>
 #include <string>
 
 #include "base/fatal.h"
 #include "sps/byte_sink.h"
 #include "sps/document.h"
+#include "sps/input_buffer.h"
 
 namespace qs {
 namespace {
@@ -212,6 +217,179 @@ TEST(Output, DestroyedStreamIsClosedAndFlushed) {
     EXPECT_EQ(bytes, "");  // gathered, not yet written
   }
   EXPECT_EQ(bytes, "%!PS\n%%Page: 3 1\n");
+}
+
+// Page headers are formatted by hand: the same lines as "%s: %d %d\n".
+TEST(Output, PageHeadersOfEveryLabel) {
+  Captured c;
+  std::string expected;
+  const std::int64_t labels[] = {0, 1, -1, 9, 10, -10, 1073741824,
+                                 std::numeric_limits<std::int32_t>::max(),
+                                 std::numeric_limits<std::int32_t>::min(),
+                                 std::numeric_limits<std::int64_t>::min(),
+                                 std::numeric_limits<std::int64_t>::max()};
+  std::int64_t ordinal = 0;
+  for (std::int64_t label : labels) {
+    put_page_header(c.out, label);
+    char line[96];
+    std::snprintf(line, sizeof line, "%%%%Page: %" PRId64 " %" PRId64 "\n",
+                  label, ++ordinal);
+    expected += line;
+  }
+  SPS_doc doc;
+  put_trailer(c.out, doc);
+  expected += "%%Trailer\n%%Pages: 11\n";
+  EXPECT_EQ(c.contents(), expected);
+}
+
+// Texts the reader changed (CR LF, NUL bytes) go out without their edits,
+// and an own line after one that lacks its final LF starts a line.
+TEST(Output, ChangedTextsWithoutTheirEdits) {
+  using namespace std::string_literals;
+  InputRef in = InputBuffer::from_string(
+      "%!PS\r\n%%Page: 1 1\r\na\0b\r\nc\r\n%%Page: 2 2\nlast\0"s);
+  SPS_doc doc;
+  const char* error = nullptr;
+  ASSERT_EQ(read_SPS(in, doc, &error), 1);
+  Captured c;
+  put_page(c.out, doc.pages[0]);
+  put_page(c.out, doc.pages[1]);
+  put_blank_page(c.out);
+  EXPECT_EQ(c.contents(),
+            "%%Page: 1 1\nab\nc\n%%Page: 2 2\nlast\n%%Page: 0 3\nshowpage\n");
+  free_SPS(doc);
+}
+
+// A stream written in the background gives the same bytes as one written
+// by the caller: short and long pieces, texts of runs, more than a buffer.
+TEST(Output, InTheBackgroundTheSameBytes) {
+  std::mt19937 rng(3);
+  std::string input = "%!PS\n%%EndProlog\n";
+  for (int p = 1; p <= 300; ++p) {
+    input += "%%Page: " + std::to_string(p) + " " + std::to_string(p) + "\n";
+    std::size_t lines = rng() % 40;
+    for (std::size_t k = 0; k < lines; ++k) {
+      std::size_t n = rng() % 5 == 0 ? rng() % 100000 : rng() % 80;
+      input += std::string(n, static_cast<char>('a' + k % 26));
+      if (rng() % 7 == 0) input += '\0';
+      input += rng() % 3 == 0 ? "\r\n" : "\n";
+    }
+  }
+  input += "%%Trailer\n";
+  InputRef in = InputBuffer::from_string(input);
+  SPS_doc doc;
+  const char* error = nullptr;
+  ASSERT_EQ(read_SPS(in, doc, &error), 1);
+  std::string bytes[2];
+  for (int background = 0; background < 2; ++background) {
+    SPS_out out;
+    out.open(std::make_unique<MemorySink>(bytes[background]));
+    if (background) out.write_in_background();
+    put_prolog(out, doc, own_ID);
+    for (int round = 0; round < 3; ++round)
+      for (const SPS_page& p : doc.pages) {
+        put_page(out, p);
+        put_PStext(out, "% between\n");
+      }
+    put_trailer(out, doc);
+    out.close();
+    EXPECT_EQ(out.write_errors(), 0);
+  }
+  EXPECT_GT(bytes[0].size(), 3u << 20);
+  EXPECT_TRUE(bytes[0] == bytes[1]);
+  free_SPS(doc);
+}
+
+// Failed writes in the background are counted and reported as they are in
+// the foreground: one message each.
+TEST(Output, InTheBackgroundWriteErrorsAreCounted) {
+  SPS_out out;
+  std::FILE* full = std::fopen("/dev/full", "w");
+  ASSERT_NE(full, nullptr);
+  open_SPS(full, out);
+  out.write_in_background();
+  testing::internal::CaptureStderr();
+  std::string big(3 << 20, 'x');
+  Text text = Text::view_of(big);
+  put_PStext(out, text);
+  close_SPS(out);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_GE(out.write_errors(), 3);
+  std::string expected;
+  for (int i = 0; i < out.write_errors(); ++i) expected += kWriteError;
+  EXPECT_EQ(err, expected);
+}
+
+// Records the length of every write, and the bytes.
+class RecordingSink : public ByteSink {
+ public:
+  RecordingSink(std::vector<std::size_t>& writes, std::string& bytes)
+      : writes_(writes), bytes_(bytes) {}
+  std::size_t write(const iovec* pieces, int count) override {
+    std::size_t n = 0;
+    for (int i = 0; i < count; ++i) {
+      n += pieces[i].iov_len;
+      bytes_.append(static_cast<const char*>(pieces[i].iov_base), pieces[i].iov_len);
+    }
+    writes_.push_back(n);
+    return n;
+  }
+  bool close() override { return true; }
+
+ private:
+  std::vector<std::size_t>& writes_;
+  std::string& bytes_;
+};
+
+// A long text of runs (here CR LF lines, a NUL, stripped bytes) is written
+// in the writes that one piece of its bytes takes: the same writes, so the
+// same failures on a full disk, as before texts were runs.
+TEST(Output, TextsOfRunsAreWrittenAsOnePieceOfTheirLength) {
+  using namespace std::string_literals;
+  std::string input = "%!PS\n%%Page: 1 1\n";
+  for (int i = 0; i < 60000; ++i) input += "0123456789abcdef0123456789abcdef0123456789\r\n";
+  input += "\t\tstripped\nnul\0 byte\n"s + std::string(700000, 'z') + "\n";
+  input += "%%Page: 2 2\nshort\r\n%%Trailer\n";
+  InputRef in = InputBuffer::from_string(input);
+  SPS_doc doc;
+  const char* error = nullptr;
+  ASSERT_EQ(read_SPS(in, doc, &error), 1);
+  ASSERT_FALSE(doc.pages[0].text.is_view());
+  // The same bytes as one view.
+  std::vector<std::string> flat;
+  for (const SPS_page& p : doc.pages) flat.push_back(p.text.str());
+  std::vector<std::size_t> writes[2];
+  std::string written[2];
+  for (int as_view = 0; as_view < 2; ++as_view) {
+    for (int background = 0; background < 2; ++background) {
+      std::vector<std::size_t> w;
+      std::string bytes;
+      SPS_out out;
+      out.open(std::make_unique<RecordingSink>(w, bytes));
+      if (background) out.write_in_background();
+      put_PStext(out, std::string(5000, 'h'));
+      for (int round = 0; round < 2; ++round)
+        for (std::size_t i = 0; i < doc.pages.size(); ++i) {
+          put_page_header(out, 1);
+          if (as_view)
+            put_PStext(out, Text::view_of(flat[i]));
+          else
+            put_PStext(out, doc.pages[i].text);
+        }
+      out.close();
+      if (background) {
+        EXPECT_EQ(w, writes[as_view]);
+        EXPECT_TRUE(bytes == written[as_view]);
+      } else {
+        writes[as_view] = w;
+        written[as_view] = bytes;
+      }
+    }
+  }
+  EXPECT_GT(writes[0].size(), 5u);
+  EXPECT_EQ(writes[0], writes[1]);
+  EXPECT_TRUE(written[0] == written[1]);
+  free_SPS(doc);
 }
 
 }  // namespace
