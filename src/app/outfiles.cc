@@ -69,14 +69,6 @@ void open_named_pdf_out(const std::string& path, named_pdf_out& np) {
   np.pending.fd = -1;  // the stream's now
 }
 
-void close_named_pdf_out(named_pdf_out& np, PDF_sheets& writer, Stream stream) {
-  const bool written = writer.write(stream, np.file);
-  const bool closed = std::fclose(np.file) == 0;
-  np.file = nullptr;
-  // The temporaries go at the exit, as for PostScript.
-  if (!written || !closed) fatal_with(kWriteErrorRemoved, {np.path});
-}
-
 void publish_named_pdf_outs(const std::vector<named_pdf_out*>& files) {
   publish_named_outs(files);
 }

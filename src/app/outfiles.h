@@ -9,12 +9,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "base/atomic_output.h"
 #include "base/settings.h"
-#include "pdf/pdf_sheets.h"
 #include "sps/document.h"
 #include "sps/output.h"
 
@@ -55,9 +55,7 @@ struct named_pdf_out {
 // Creates the file's temporary; ends the program when the final name cannot
 // be taken.
 void open_named_pdf_out(const std::string& path, named_pdf_out& np);
-// Writes the stream's document into the temporary and closes it; on a write
-// error ends the program, and no output of the run is published.
-void close_named_pdf_out(named_pdf_out& np, PDF_sheets& writer, Stream stream);
+// (close_named_pdf_out, with the PDF writer, is in pdf_run.cc.)
 // publish_named_ps_outs for PDF outputs, the front file first in `files`.
 void publish_named_pdf_outs(const std::vector<named_pdf_out*>& files);
 

@@ -8,12 +8,12 @@
 #include "app/argfiles.h"
 #include "app/flags.h"
 #include "app/outfiles.h"
+#include "app/pdf_run.h"
+#include "app/placed_pages.h"
 #include "base/fatal.h"
 #include "base/pagesel.h"
 #include "base/temp_files.h"
 #include "input/readfls.h"
-#include "pdf/pdf_doc.h"
-#include "pdf/pdf_sheets.h"
 #include "plan/actions.h"
 #include "plan/ps_sheet_writer.h"
 #include "sps/document.h"
@@ -22,36 +22,6 @@
 namespace qs {
 
 namespace {
-
-// Passes every side and page on to the writer, and marks the pages of the
-// document that it places.
-class PlacedPages : public SheetWriter {
- public:
-  PlacedPages(SheetWriter& writer, const SPS_doc& document)
-      : writer_(writer), placed_(static_cast<std::size_t>(document.page_count)) {}
-  void put_side(Stream stream, std::int64_t left, std::int64_t right) override {
-    mark(left);
-    mark(right);
-    writer_.put_side(stream, left, right);
-  }
-  void put_copied_page(Stream stream, std::int64_t index) override {
-    mark(index);
-    writer_.put_copied_page(stream, index);
-  }
-  std::int64_t not_placed() const {
-    std::int64_t n = 0;
-    for (bool p : placed_) n += p ? 0 : 1;
-    return n;
-  }
-
- private:
-  void mark(std::int64_t index) {
-    if (index >= 0 && static_cast<std::size_t>(index) < placed_.size())
-      placed_[static_cast<std::size_t>(index)] = true;
-  }
-  SheetWriter& writer_;
-  std::vector<bool> placed_;
-};
 
 bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
 bool is_lower(char c) { return c >= 'a' && c <= 'z'; }
@@ -76,52 +46,6 @@ std::size_t settle_settings(const std::vector<std::string>& args,
     do_one_flag(s, profile, args[next++].c_str());
   if (next >= args.size()) usage_failure(usage_lines(profile), kNoFiles);
   return next;
-}
-
-// Steps 4 to 7 for PDF inputs: the same planners, the PDF sheet writer, and
-// the same files with ".pdf" for ".ps", each written whole at its close and
-// all published together.
-int run_PDF(const RunSettings& s, const Action& action,
-            const std::vector<std::string>& names, const InputRef& first,
-            RunState& state) {
-  PDF_doc pdf;
-  read_PDF_files(names, first, pdf, state);
-  const SPS_doc pages = page_table(pdf);
-
-  const bool one_file = s.d_flag != 0;
-  const std::string front_name = output_name(s.outname, one_file ? "" : "2", ".pdf");
-  const std::string back_name =
-      one_file ? std::string() : output_name(s.outname, "1", ".pdf");
-  refuse_input_as_output(front_name, state);
-  if (!one_file) refuse_input_as_output(back_name, state);
-  std::fflush(stdout);
-
-  named_pdf_out np_front;
-  named_pdf_out np_back;
-  open_named_pdf_out(front_name, np_front);
-  if (!one_file) open_named_pdf_out(back_name, np_back);
-
-  PDF_sheets writer(pdf, s.measurements, s.left_page_upside_down,
-                    s.right_page_upside_down, one_file);
-  PlacedPages placed(writer, pages);
-  PlanContext context{s, pages, placed};
-  std::int64_t signatures = 0;
-  const std::int64_t sheets = action.plan(context, signatures);
-
-  close_named_pdf_out(np_front, writer, Stream::kFront);
-  if (!one_file) close_named_pdf_out(np_back, writer, Stream::kBack);
-  if (!s.selection.given && placed.not_placed() > 0)
-    warn_about_unprinted_pages(placed.not_placed());
-  if (one_file)
-    publish_named_pdf_outs({&np_front});
-  else
-    publish_named_pdf_outs({&np_front, &np_back});
-
-  report_about_files(s.progtype, np_front.path, np_back.path, one_file,
-                     singleton_list_requested(s.selection) != 0, sheets,
-                     signatures);
-  close_standard_output();
-  return kExitSuccess;
 }
 
 int run_checked(int argc, char** argv, const BuildProfile& profile) {

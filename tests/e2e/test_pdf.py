@@ -331,6 +331,47 @@ def make_with_qpdf(data, *args):
             return f.read()
 
 
+class ModuleTest(unittest.TestCase):
+    """libqpdf is loaded with the PDF module, for PDF inputs only: a run on
+    PostScript needs neither, and a deliverable without its module says so
+    on a PDF input and writes nothing."""
+
+    def test_postscript_runs_without_the_module(self):
+        needed = subprocess.run(
+            ["readelf", "-d", qstest.executable(qstest.A4_DUO)],
+            stdout=subprocess.PIPE, check=True).stdout
+        self.assertIn(b"libstdc++", needed)
+        self.assertNotIn(b"qpdf", needed)
+        with tempfile.TemporaryDirectory() as folder:
+            alone = os.path.join(folder, "book-a4")
+            shutil.copy(qstest.executable(qstest.A4_DUO), alone)
+            inputs = {"in.ps": qstest.document(3), "in.pdf": pdfutil.numbered_pdf(3)}
+            for name, data in inputs.items():
+                with open(os.path.join(folder, name), "wb") as f:
+                    f.write(data)
+            ps = subprocess.run([alone, "-d", "in.ps"], cwd=folder,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            self.assertEqual((ps.returncode, ps.stderr), (0, b""))
+            self.assertTrue(os.path.exists(os.path.join(folder, "psprint.ps")))
+            pdf = subprocess.run([alone, "-d", "in.pdf"], cwd=folder,
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            module = os.path.join(folder, "..", "lib", "quirestitch",
+                                  "quirestitch-pdf.so")
+            self.assertEqual(pdf.returncode, 1)
+            self.assertEqual(pdf.stdout, b"")
+            self.assertEqual(
+                pdf.stderr,
+                b"Error: cannot load the PDF module `" + module.encode()
+                + b"': cannot open shared object file: No such file or directory\n")
+            self.assertFalse(os.path.exists(os.path.join(folder, "psprint.pdf")))
+            # Beside the executable, the module is found.
+            shutil.copy(os.path.join(qstest.BUILD_DIR, "quirestitch-pdf.so"), folder)
+            pdf = subprocess.run([alone, "-d", "in.pdf"], cwd=folder,
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            self.assertEqual((pdf.returncode, pdf.stderr), (0, b""))
+            self.assertTrue(os.path.exists(os.path.join(folder, "psprint.pdf")))
+
+
 class BadInputsTest(unittest.TestCase):
 
     def test_mixed_inputs_end_before_any_output(self):
