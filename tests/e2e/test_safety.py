@@ -17,6 +17,7 @@ The races are made deterministic:
 - two runs at once: the test holds the folder's lock, under which every run
   publishes, until both runs wait for it, then lets them race.
 """
+import atexit
 import fcntl
 import os
 import re
@@ -179,7 +180,27 @@ class Outcome:
         self.rc, self.out, self.err = rc, out, err
 
 
+_reachable = {}
+
+
+def reachable_executable(deliverable):
+    """A copy of the deliverable that another user may run: the build folder
+    may lie in a private one (a clone in root's home). A PostScript run
+    needs the executable alone."""
+    if deliverable not in _reachable:
+        folder = tempfile.mkdtemp(prefix="qs-other-user-")
+        atexit.register(shutil.rmtree, folder, True)
+        os.chmod(folder, 0o755)
+        path = os.path.join(folder, deliverable)
+        shutil.copy(executable(deliverable), path)
+        os.chmod(path, 0o755)
+        _reachable[deliverable] = path
+    return _reachable[deliverable]
+
+
 def argv_of(case):
+    if case.user is not None:
+        return [reachable_executable(case.deliverable)] + case.args
     return [executable(case.deliverable)] + case.args
 
 
