@@ -6,6 +6,7 @@
 
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qs {
@@ -66,28 +67,34 @@ Results results_of(const std::string& s) {
   return r;
 }
 
-std::string random_bytes(std::mt19937& rng, std::size_t n) {
+// One byte in `one_in` from the alphabet, the others plain.
+std::string random_bytes(std::mt19937& rng, std::size_t n, int one_in) {
   // Mostly the bytes that end lines, start DSC lines, are stripped or
   // dropped, and bytes from 0x80 up (negative as signed chars).
   static const char kAlphabet[] = "\n\n\n\r\r%%\0\t\x04\x1f\x20\x7f\x80\xff" "abc";
   std::uniform_int_distribution<std::size_t> pick(0, sizeof kAlphabet - 2);
-  std::uniform_int_distribution<int> plain(0, 3);
+  std::uniform_int_distribution<int> plain(0, one_in - 1);
   std::string s;
   for (std::size_t i = 0; i < n; ++i)
     s += plain(rng) == 0 ? kAlphabet[pick(rng)] : 'x';
   return s;
 }
 
+// Dense bytes that matter in every block, and sparse ones that leave whole
+// blocks plain between blocks with edits and lines that need attention.
 TEST(Scan, PathsAgreeOnRandomBytes) {
   PathGuard guard;
   std::mt19937 rng(17);
-  for (int round = 0; round < 300; ++round) {
-    std::string s = random_bytes(rng, rng() % 200);
-    select_scan_path(ScanPath::kPortable);
-    Results expected = results_of(s);
-    for (ScanPath p : paths()) {
-      ASSERT_TRUE(select_scan_path(p));
-      ASSERT_TRUE(results_of(s) == expected) << name(p) << " on round " << round;
+  for (auto [one_in, longest] : {std::pair{4, 200}, std::pair{40, 400}}) {
+    for (int round = 0; round < 300; ++round) {
+      std::string s = random_bytes(rng, rng() % longest, one_in);
+      select_scan_path(ScanPath::kPortable);
+      Results expected = results_of(s);
+      for (ScanPath p : paths()) {
+        ASSERT_TRUE(select_scan_path(p));
+        ASSERT_TRUE(results_of(s) == expected)
+            << name(p) << " on round " << round << ", one byte in " << one_in;
+      }
     }
   }
 }
