@@ -2,12 +2,12 @@
 // writer, and the same files with ".pdf" for ".ps", each written whole at
 // its close and all published together.
 //
-// Its code, with libqpdf under it, is the PDF module: quirestitch-pdf.so,
-// beside the executable in the build tree and in lib/quirestitch/ of an
-// installed tree. A deliverable loads it only when its first input is a PDF
-// document, so that a run on PostScript loads neither libqpdf nor the
-// libraries under it. A binary with the module's code linked in (the tests,
-// the fuzz targets) calls it directly.
+// Its code, with libqpdf under it, is the PDF module: a file beside the
+// program, and bytes that every deliverable carries (pdf_module_image.cc).
+// A deliverable loads it only when its first input is a PDF document, so
+// that a run on PostScript loads neither libqpdf nor the libraries under
+// it. A binary with the module's code linked in (the tests, the fuzz
+// targets) calls it directly.
 #ifndef QS_APP_PDF_RUN_H
 #define QS_APP_PDF_RUN_H
 

@@ -57,9 +57,8 @@ constexpr char kPDFEncrypted[] = "Error: PDF file `%s' is encrypted\n";
 constexpr char kCannotReadPDF[] = "Error: cannot read PDF file `%s': %s\n";
 // When the library does not say which of several inputs it could not read.
 constexpr char kCannotReadPDFInputs[] = "Error: cannot read the PDF input files: %s\n";
-// The PDF module of the program, then the system's reason.
-constexpr char kCannotLoadPDFModule[] =
-    "Error: cannot load the PDF module `%s': %s\n";
+// The reason the program's PDF module cannot be loaded.
+constexpr char kCannotLoadPDFModule[] = "Error: cannot load the PDF module: %s\n";
 
 // Outputs.
 constexpr char kCannotCreateOutput[] = "Error: cannot create output file `%s'\n";

@@ -332,11 +332,11 @@ def make_with_qpdf(data, *args):
 
 
 class ModuleTest(unittest.TestCase):
-    """libqpdf is loaded with the PDF module, for PDF inputs only: a run on
-    PostScript needs neither, and a deliverable without its module says so
-    on a PDF input and writes nothing."""
+    """libqpdf comes with the PDF module, which the program carries in itself
+    and loads for PDF inputs only: a run on PostScript loads neither, and the
+    program is one file that works wherever it is copied."""
 
-    def test_postscript_runs_without_the_module(self):
+    def test_one_file_that_loads_libqpdf_for_pdf_only(self):
         needed = subprocess.run(
             ["readelf", "-d", qstest.executable(qstest.A4_DUO)],
             stdout=subprocess.PIPE, check=True).stdout
@@ -349,27 +349,38 @@ class ModuleTest(unittest.TestCase):
             for name, data in inputs.items():
                 with open(os.path.join(folder, name), "wb") as f:
                     f.write(data)
-            ps = subprocess.run([alone, "-d", "in.ps"], cwd=folder,
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-            self.assertEqual((ps.returncode, ps.stderr), (0, b""))
+            # The libraries mapped by a run, read while it waits on a FIFO
+            # for its second input.
+            fifo = os.path.join(folder, "more")
+            for first in ("in.ps", "in.pdf"):
+                with self.subTest(first=first):
+                    os.mkfifo(fifo)
+                    proc = subprocess.Popen([alone, "-d", first, "more"],
+                                            cwd=folder, stdout=subprocess.PIPE,
+                                            stderr=subprocess.PIPE)
+                    with open(fifo, "wb") as writer:
+                        with open("/proc/%d/maps" % proc.pid) as f:
+                            maps = f.read()
+                        writer.write(inputs[first])
+                    out, err = proc.communicate(timeout=60)
+                    os.unlink(fifo)
+                    self.assertEqual((proc.returncode, err), (0, b""))
+                    self.assertEqual("libqpdf" in maps, first == "in.pdf", maps)
             self.assertTrue(os.path.exists(os.path.join(folder, "psprint.ps")))
-            pdf = subprocess.run([alone, "-d", "in.pdf"], cwd=folder,
-                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-            module = os.path.join(folder, "..", "lib", "quirestitch",
-                                  "quirestitch-pdf.so")
-            self.assertEqual(pdf.returncode, 1)
-            self.assertEqual(pdf.stdout, b"")
-            self.assertEqual(
-                pdf.stderr,
-                b"Error: cannot load the PDF module `" + module.encode()
-                + b"': cannot open shared object file: No such file or directory\n")
-            self.assertFalse(os.path.exists(os.path.join(folder, "psprint.pdf")))
-            # Beside the executable, the module is found.
-            shutil.copy(os.path.join(qstest.BUILD_DIR, "quirestitch-pdf.so"), folder)
-            pdf = subprocess.run([alone, "-d", "in.pdf"], cwd=folder,
-                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-            self.assertEqual((pdf.returncode, pdf.stderr), (0, b""))
             self.assertTrue(os.path.exists(os.path.join(folder, "psprint.pdf")))
+            # Alone, under a file-size limit below the module's size, it
+            # says why and writes nothing.
+            os.unlink(os.path.join(folder, "psprint.pdf"))
+
+            def small_files():
+                resource.setrlimit(resource.RLIMIT_FSIZE, (40000, 40000))
+            proc = subprocess.run([alone, "-d", "in.pdf"], cwd=folder,
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                  preexec_fn=small_files)
+            self.assertEqual((proc.returncode, proc.stdout, proc.stderr),
+                             (1, b"", b"Error: cannot load the PDF module: "
+                                      b"File too large\n"))
+            self.assertFalse(os.path.exists(os.path.join(folder, "psprint.pdf")))
 
 
 class BadInputsTest(unittest.TestCase):
