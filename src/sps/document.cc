@@ -149,22 +149,25 @@ const Text kEmptyText = Text::view_of("");
 }  // namespace
 
 std::int32_t page_label_number(std::string_view line) {
-  std::size_t i = 7;  // after "%%Page" and the byte after it
-  auto at = [&](std::size_t k) { return static_cast<unsigned char>(line[k]); };
-  while (i < line.size() &&
-         ((at(i) >= 0x09 && at(i) <= 0x0D) || at(i) == ' ' || at(i) == '"'))
-    ++i;
+  auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+  auto is_blank = [](char c) {
+    return (c >= 0x09 && c <= 0x0D) || c == ' ' || c == '"';
+  };
+  const char* const end = line.data() + line.size();
+  // After "%%Page" and the byte after it.
+  const char* p = line.size() > 7 ? line.data() + 7 : end;
+  while (p < end && is_blank(*p)) ++p;
   bool negative = false;
-  if (i < line.size() && (line[i] == '+' || line[i] == '-')) {
-    negative = line[i] == '-';
-    ++i;
+  if (p < end && (*p == '+' || *p == '-')) {
+    negative = *p == '-';
+    ++p;
   }
-  if (i >= line.size() || line[i] < '0' || line[i] > '9') return 1;
+  if (p == end || !is_digit(*p)) return 1;
   // Accumulate towards the sign and clamp to 32 bits.
   std::int64_t value = 0;
   constexpr std::int64_t kLimit = std::int64_t{1} << 31;
-  for (; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i)
-    if (value <= kLimit) value = value * 10 + (line[i] - '0');
+  for (; p < end && is_digit(*p); ++p)
+    if (value <= kLimit) value = value * 10 + (*p - '0');
   if (negative) return value >= kLimit ? std::numeric_limits<std::int32_t>::min()
                                        : static_cast<std::int32_t>(-value);
   return value > std::numeric_limits<std::int32_t>::max()

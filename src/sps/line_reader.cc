@@ -69,8 +69,7 @@ void LineReader::get_next_line() {
       return;
     }
     std::size_t s = pos_;
-    auto first = static_cast<unsigned char>(b[s]);
-    if (grouped_ && first != '%' && !is_stripped(first)) {
+    if (grouped_ && !needs_attention(b[s])) {
       // A plain line: it and the plain lines after it.
       PlainRun run = scan_plain(b, n, s);
       begin_ = s;
@@ -121,8 +120,7 @@ void LineReader::append_line(TextBuilder& text) const {
   text.append_edited(input_.data() + begin_, end_ - begin_, edits_);
 }
 
-void LineReader::append_plain_run(TextBuilder& text) {
-  if (pos_ >= input_.size()) return;
+void LineReader::append_plain_lines(TextBuilder& text) {
   PlainRun run = scan_plain(input_.data(), input_.size(), pos_);
   if (run.stop > pos_)
     text.append_edited(input_.data() + pos_, run.stop - pos_, run.edits);

@@ -75,9 +75,21 @@ class LineReader {
   // Moves over the plain lines that follow the current line (lines that do
   // not start with "%" or a stripped byte, all LINE_ORDINARY) and appends
   // them to `text`. The next advance reads the line after them.
-  void append_plain_run(TextBuilder& text);
+  void append_plain_run(TextBuilder& text) {
+    // Most often the next line needs attention: there is no run to take.
+    if (pos_ < input_.size() && !needs_attention(input_[pos_]))
+      append_plain_lines(text);
+  }
 
  private:
+  // Whether a line starting with `c` is looked at by itself: "%", or a
+  // byte that is stripped (0x00 to 0x1F but LF and CR).
+  static bool needs_attention(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u == '%' || (u < 0x20 && u != '\n' && u != '\r');
+  }
+  void append_plain_lines(TextBuilder& text);
+
   std::string_view input_;
   bool grouped_;
   std::size_t pos_ = 0;   // where the next line starts

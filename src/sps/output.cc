@@ -91,23 +91,14 @@ void SPS_out::write_runs(const Text& text) {
   at_line_start_ = last == '\n';
 }
 
-void SPS_out::start_line() {
-  if (!at_line_start_) write("\n", false);
-}
-
 void open_SPS(std::FILE* file, SPS_out& out) {
   out.open(file != nullptr ? std::make_unique<FileSink>(file) : nullptr);
 }
 
 void close_SPS(SPS_out& out) { out.close(); }
 
-void put_PStext(SPS_out& out, std::string_view bytes) {
-  out.write(bytes, false);
-}
-
-void put_PStext(SPS_out& out, const Text& text) {
-  if (!text.present()) return;
-  if (text.is_view() || !out.is_open()) {
+void put_text_of_runs(SPS_out& out, const Text& text) {
+  if (!out.is_open()) {
     // Without a sink every write fails: one failure for the text.
     out.write(text.is_view() ? text.view() : text.str(), true);
     return;
@@ -123,11 +114,6 @@ void put_PStext(SPS_out& out, const Text& text) {
     else
       out.write(bytes, true);
   });
-}
-
-void put_own_line(SPS_out& out, std::string_view bytes) {
-  out.start_line();
-  out.write(bytes, false);
 }
 
 void put_prolog(SPS_out& out, const SPS_doc& doc, const char* own_id) {
@@ -146,9 +132,17 @@ void put_page_header(SPS_out& out, std::int64_t log_page_number) {
   static const std::string head = std::string(marker_text(LINE_PAGE)) + ": ";
   std::memcpy(p, head.data(), head.size());
   p += head.size();
+  char* const label = p;
   p = put_decimal(p, log_page_number);
+  const std::size_t label_size = static_cast<std::size_t>(p - label);
   *p++ = ' ';
-  p = put_decimal(p, ordinal);
+  if (log_page_number == ordinal) {
+    // Most often the label is the ordinal: its digits once more.
+    std::memcpy(p, label, label_size);
+    p += label_size;
+  } else {
+    p = put_decimal(p, ordinal);
+  }
   *p++ = '\n';
   put_own_line(out, std::string_view(line, static_cast<std::size_t>(p - line)));
 }

@@ -62,7 +62,9 @@ class SPS_out {
   // A long text of several runs (see GatherWriter::add_runs).
   void write_runs(const Text& text);
   // After a text that lacks its final LF, one LF.
-  void start_line();
+  void start_line() {
+    if (!at_line_start_) write("\n", false);
+  }
   // The ordinal of the next page, counted.
   std::int64_t count_page() { return ++pages_written_; }
 
@@ -84,11 +86,25 @@ class SPS_out {
 void open_SPS(std::FILE* file, SPS_out& out);
 void close_SPS(SPS_out& out);
 
+// A text of runs (or any text, without a sink), byte for byte.
+void put_text_of_runs(SPS_out& out, const Text& text);
+
 // An input text, byte for byte; an absent text writes nothing.
-void put_PStext(SPS_out& out, const Text& text);
-void put_PStext(SPS_out& out, std::string_view bytes);
+inline void put_PStext(SPS_out& out, const Text& text) {
+  // Most texts are one range of the input, as read.
+  if (text.is_view())
+    out.write(text.view(), true);
+  else if (text.present())
+    put_text_of_runs(out, text);
+}
+inline void put_PStext(SPS_out& out, std::string_view bytes) {
+  out.write(bytes, false);
+}
 // One of the program's own lines: starts a line, then the bytes.
-void put_own_line(SPS_out& out, std::string_view bytes);
+inline void put_own_line(SPS_out& out, std::string_view bytes) {
+  out.start_line();
+  out.write(bytes, false);
+}
 
 void put_prolog(SPS_out& out, const SPS_doc& doc, const char* own_id);
 void put_page_header(SPS_out& out, std::int64_t log_page_number);

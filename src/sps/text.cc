@@ -115,10 +115,7 @@ Text Text::of_runs(TextRuns runs) {
   return t;
 }
 
-void Text::release() {
-  if (size_ == kRuns) delete static_cast<const TextRuns*>(ptr());
-  set(nullptr, 0);
-}
+void Text::delete_runs() { delete static_cast<const TextRuns*>(ptr()); }
 
 bool Text::owned() const {
   const TextRuns* r = runs();

@@ -115,7 +115,12 @@ class Text {
     std::memcpy(ptr_, &p, sizeof p);
     size_ = size;
   }
-  void release();
+  // A view holds nothing of its own: only runs are freed.
+  void release() {
+    if (size_ == kRuns) delete_runs();
+    set(nullptr, 0);
+  }
+  void delete_runs();
   void take_from(Text& o) {
     std::memcpy(ptr_, o.ptr_, sizeof ptr_);
     size_ = o.size_;
