@@ -48,18 +48,10 @@ std::size_t settle_settings(const std::vector<std::string>& args,
   return next;
 }
 
-int run_checked(int argc, char** argv, const BuildProfile& profile) {
-  std::vector<std::string> args = expand_argument_files(argc, argv);
-  RunSettings s = initial_settings(profile);
-  const std::size_t first_input = settle_settings(args, profile, s);
-  const Action& action = *find_action(s.progtype);
-
-  // The first input's first bytes choose the way of the run.
-  RunState state;
-  const std::vector<std::string> names(args.begin() + first_input, args.end());
-  const InputRef first = open_input(names[0], state);
-  if (is_PDF_input(first->bytes())) return run_PDF(s, action, names, first, state);
-
+// Steps 4 to 7 for PostScript inputs (the first input already opened).
+int run_PS(const RunSettings& s, const Action& action,
+           const std::vector<std::string>& names, const InputRef& first,
+           RunState& state) {
   SPS_doc document;
   const char* doc_no_showpage_code = "";
   read_SPS_files(names, document, &doc_no_showpage_code, state, first);
@@ -118,6 +110,20 @@ int run_checked(int argc, char** argv, const BuildProfile& profile) {
   free_SPS(document);
   close_standard_output();
   return kExitSuccess;
+}
+
+int run_checked(int argc, char** argv, const BuildProfile& profile) {
+  std::vector<std::string> args = expand_argument_files(argc, argv);
+  RunSettings s = initial_settings(profile);
+  const std::size_t first_input = settle_settings(args, profile, s);
+  const Action& action = *find_action(s.progtype);
+
+  // The first input's first bytes choose the way of the run.
+  RunState state;
+  const std::vector<std::string> names(args.begin() + first_input, args.end());
+  const InputRef first = open_input(names[0], state);
+  if (is_PDF_input(first->bytes())) return run_PDF(s, action, names, first, state);
+  return run_PS(s, action, names, first, state);
 }
 
 }  // namespace
