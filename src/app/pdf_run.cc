@@ -29,10 +29,9 @@ void close_named_pdf_out(named_pdf_out& np, PDF_sheets& writer, Stream stream) {
   if (!written || !closed) fatal_with(kWriteErrorRemoved, {np.path});
 }
 
-
 int run_PDF_here(const RunSettings& s, const Action& action,
-            const std::vector<std::string>& names, const InputRef& first,
-            RunState& state) {
+                 const std::vector<std::string>& names, const InputRef& first,
+                 RunState& state) {
   PDF_doc pdf;
   read_PDF_files(names, first, pdf, state);
   const SPS_doc pages = page_table(pdf);

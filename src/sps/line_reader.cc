@@ -28,12 +28,6 @@ bool is_alnum(unsigned char c) {
          (c >= 'a' && c <= 'z');
 }
 
-// Bytes stripped from the start of a line: 0x01 to 0x1F but LF and CR.
-// NUL bytes are dropped wherever they stand, so they are skipped here too.
-bool is_stripped(unsigned char c) {
-  return c < 0x20 && c != '\n' && c != '\r';
-}
-
 }  // namespace
 
 const char* marker_text(unsigned line_class) {
@@ -69,7 +63,7 @@ void LineReader::get_next_line() {
       return;
     }
     std::size_t s = pos_;
-    if (grouped_ && !needs_attention(b[s])) {
+    if (grouped_ && !starts_attention_line(b[s])) {
       // A plain line: it and the plain lines after it.
       PlainRun run = scan_plain(b, n, s);
       begin_ = s;

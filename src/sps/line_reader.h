@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "sps/scan.h"
 #include "sps/text.h"
 
 namespace qs {
@@ -77,17 +78,11 @@ class LineReader {
   // them to `text`. The next advance reads the line after them.
   void append_plain_run(TextBuilder& text) {
     // Most often the next line needs attention: there is no run to take.
-    if (pos_ < input_.size() && !needs_attention(input_[pos_]))
+    if (pos_ < input_.size() && !starts_attention_line(input_[pos_]))
       append_plain_lines(text);
   }
 
  private:
-  // Whether a line starting with `c` is looked at by itself: "%", or a
-  // byte that is stripped (0x00 to 0x1F but LF and CR).
-  static bool needs_attention(char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return u == '%' || (u < 0x20 && u != '\n' && u != '\r');
-  }
   void append_plain_lines(TextBuilder& text);
 
   std::string_view input_;

@@ -13,14 +13,9 @@ namespace qs {
 
 namespace {
 
-// A byte that the reader strips from the start of a line.
-inline bool is_stripped(unsigned char c) {
-  return c < 0x20 && c != '\n' && c != '\r';
-}
-
 // Whether byte i starts a line that needs attention.
 inline bool needs_attention(const unsigned char* b, std::size_t i) {
-  return (i == 0 || b[i - 1] == '\n') && (b[i] == '%' || is_stripped(b[i]));
+  return (i == 0 || b[i - 1] == '\n') && starts_attention_line(static_cast<char>(b[i]));
 }
 
 // Whether byte i (before `end`) is an edit.

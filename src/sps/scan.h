@@ -16,6 +16,19 @@
 
 namespace qs {
 
+// A byte that the reader strips from the start of a line: 0x00 to 0x1F but
+// LF and CR (NUL bytes are dropped wherever they stand, so they are
+// skipped there too).
+inline bool is_stripped(unsigned char c) {
+  return c < 0x20 && c != '\n' && c != '\r';
+}
+
+// Whether a line that starts with `c` needs attention.
+inline bool starts_attention_line(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return u == '%' || is_stripped(u);
+}
+
 enum class ScanPath { kPortable, kSSE2, kAVX2 };
 
 // The path in use: the best this processor has, unless one was selected.

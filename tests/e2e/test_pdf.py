@@ -11,11 +11,13 @@ errors and warnings of inputs that are mixed, encrypted, damaged, unreadable
 or without pages.
 """
 import concurrent.futures
+import errno
 import os
 import resource
 import shutil
 import subprocess
 import tempfile
+import time
 import unittest
 
 import gsutil
@@ -331,6 +333,25 @@ def make_with_qpdf(data, *args):
             return f.read()
 
 
+def open_fifo_for_writing(path, proc, timeout=60):
+    """The FIFO opened for writing once `proc` has opened it for reading;
+    fails rather than waits when the run ends or stalls first."""
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            fd = os.open(path, os.O_WRONLY | os.O_NONBLOCK)
+            os.set_blocking(fd, True)
+            return fd
+        except OSError as e:
+            if e.errno != errno.ENXIO:
+                raise
+        if proc.poll() is not None or time.monotonic() > deadline:
+            proc.kill()
+            out, err = proc.communicate()
+            raise AssertionError("the run never read the FIFO: %r %r" % (out, err))
+        time.sleep(0.001)
+
+
 class ModuleTest(unittest.TestCase):
     """libqpdf comes with the PDF module, which the program carries in itself
     and loads for PDF inputs only: a run on PostScript loads neither, and the
@@ -358,9 +379,10 @@ class ModuleTest(unittest.TestCase):
                     proc = subprocess.Popen([alone, "-d", first, "more"],
                                             cwd=folder, stdout=subprocess.PIPE,
                                             stderr=subprocess.PIPE)
-                    with open(fifo, "wb") as writer:
-                        with open("/proc/%d/maps" % proc.pid) as f:
-                            maps = f.read()
+                    fd = open_fifo_for_writing(fifo, proc)
+                    with open("/proc/%d/maps" % proc.pid) as f:
+                        maps = f.read()
+                    with os.fdopen(fd, "wb") as writer:
                         writer.write(inputs[first])
                     out, err = proc.communicate(timeout=60)
                     os.unlink(fifo)
