@@ -43,6 +43,37 @@ struct PageSelection {
   bool given = false;  // a -p flag was given: no default range in force
 };
 
+// How each sheet turns between its first side and its back side.
+enum class Flip { kShort, kLong };
+// How the back file's sides go to the printer's second pass.
+enum class SecondPass { kSame, kReversed, kTurned, kReversedTurned };
+// What --test-sheet writes instead of a book.
+enum class TestSheet { kNone, kPDF, kPS };
+
+// Marks drawn over the pages, a bit each.
+constexpr unsigned kMarkFold = 1;
+constexpr unsigned kMarkCut = 2;
+constexpr unsigned kMarkSew = 4;
+constexpr unsigned kMarkCollate = 8;
+
+// The settings of the long options: how the book fits the printer and the
+// binding. Their defaults leave every output as without them.
+struct BookOptions {
+  bool flip_given = false;  // --flip given: the files carry a duplex hint
+  Flip flip = Flip::kShort;
+  SecondPass second_pass = SecondPass::kSame;
+  double back_shift_x = 0.0;  // inches, added to every back side's shift
+  double back_shift_y = 0.0;
+  bool rtl = false;             // halves of every side exchanged
+  std::int32_t keep_last = 0;   // pages kept at the end of the book
+  double creep = 0.0;           // inches: the thickness of one sheet
+  unsigned marks = 0;           // kMark* bits
+  std::int32_t sew_stations = 5;
+  TestSheet test_sheet = TestSheet::kNone;
+  bool plan = false;       // --plan: print the plan, write no file
+  std::string plan_svg;    // --plan=FILE.svg: draw it there instead
+};
+
 struct RunSettings {
   char progtype = 0;
   std::int32_t empty_pages_before = 0;
@@ -54,6 +85,7 @@ struct RunSettings {
   int d_flag = 0;
   std::string outname = "psprint";
   PageSelection selection;
+  BookOptions book;
 };
 
 // What the run has done so far that a later step must know; one per run,
