@@ -105,15 +105,19 @@ void close_standard_output() {
   fatal(message);
 }
 
-void write_header(SPS_out& out, const SPS_doc& doc, char progtype) {
-  put_prolog(out, doc, find_action(progtype)->writes_own_ID ? own_ID : nullptr);
+void write_header(SPS_out& out, const SPS_doc& doc, const Action& action) {
+  put_prolog(out, doc, action.writes_own_ID ? own_ID : nullptr);
 }
 
-void report_about_files(char progtype, const std::string& front,
+void report_no_book(const Action& action) {
+  std::printf("`%s' produced no file, since the input file did not", action.report_name);
+  std::printf(" contain the requested pages.\n");
+}
+
+void report_about_files(const Action& action, const std::string& front,
                         const std::string& back, bool one_stream,
                         bool list_requested, std::int64_t sheets,
                         std::int64_t signatures) {
-  const Action& action = *find_action(progtype);
   std::printf("`%s' produced", action.report_name);
   if (one_stream)
     std::printf(" one file, `%s'", front.c_str());

@@ -15,6 +15,7 @@
 
 #include "base/atomic_output.h"
 #include "base/settings.h"
+#include "plan/actions.h"
 #include "sps/document.h"
 #include "sps/output.h"
 
@@ -42,7 +43,7 @@ void close_named_ps_out(named_ps_out& np);
 // `files`) last; ends the program when a name cannot be taken, with none
 // published.
 void publish_named_ps_outs(const std::vector<named_ps_out*>& files);
-void write_header(SPS_out& out, const SPS_doc& doc, char progtype);
+void write_header(SPS_out& out, const SPS_doc& doc, const Action& action);
 
 // A PDF output: its temporary is created when the run's outputs are, and
 // written whole when it is closed.
@@ -55,7 +56,7 @@ struct named_pdf_out {
 // Creates the file's temporary; ends the program when the final name cannot
 // be taken.
 void open_named_pdf_out(const std::string& path, named_pdf_out& np);
-// (close_named_pdf_out, with the PDF writer, is in pdf_run.cc.)
+// (Its closing, with the PDF writer, is in pdf_run.cc.)
 // publish_named_ps_outs for PDF outputs, the front file first in `files`.
 void publish_named_pdf_outs(const std::vector<named_pdf_out*>& files);
 
@@ -65,10 +66,12 @@ void warn_about_unprinted_pages(std::int64_t count);
 
 // The closing report on standard output; `front` and `back` are the final
 // names of the front and back files.
-void report_about_files(char progtype, const std::string& front,
+void report_about_files(const Action& action, const std::string& front,
                         const std::string& back, bool one_stream,
                         bool list_requested, std::int64_t sheets,
                         std::int64_t signatures);
+// The report when no file is written: a PDF book of no page is no document.
+void report_no_book(const Action& action);
 
 // Ends standard output; a write that failed there, now or earlier, ends the
 // program with the system's reason.

@@ -18,15 +18,18 @@ class PlacedPages : public SheetWriter {
  public:
   PlacedPages(SheetWriter& writer, const SPS_doc& document)
       : writer_(writer), placed_(static_cast<std::size_t>(document.page_count)) {}
-  void put_side(Stream stream, std::int64_t left, std::int64_t right) override {
+  using SheetWriter::put_side;
+  void put_side(Stream stream, std::int64_t left, std::int64_t right,
+                const SideInfo& info) override {
     mark(left);
     mark(right);
-    writer_.put_side(stream, left, right);
+    writer_.put_side(stream, left, right, info);
   }
   void put_copied_page(Stream stream, std::int64_t index) override {
     mark(index);
     writer_.put_copied_page(stream, index);
   }
+  void finish() override { writer_.finish(); }
   std::int64_t not_placed() const {
     std::int64_t n = 0;
     for (bool p : placed_) n += p ? 0 : 1;

@@ -7,17 +7,15 @@
 
 #include "app/argfiles.h"
 #include "app/flags.h"
+#include "app/book_run.h"
 #include "app/outfiles.h"
 #include "app/pdf_run.h"
-#include "app/placed_pages.h"
+#include "app/ps_book.h"
 #include "base/fatal.h"
-#include "base/pagesel.h"
 #include "base/temp_files.h"
 #include "input/readfls.h"
 #include "plan/actions.h"
-#include "plan/ps_sheet_writer.h"
 #include "sps/document.h"
-#include "sps/output.h"
 
 namespace qs {
 
@@ -55,61 +53,10 @@ int run_PS(const RunSettings& s, const Action& action,
   SPS_doc document;
   const char* doc_no_showpage_code = "";
   read_SPS_files(names, document, &doc_no_showpage_code, state, first);
-
-  const bool one_file = s.d_flag != 0;
-  const std::string front_name = output_name(s.outname, one_file ? "" : "2");
-  const std::string back_name = one_file ? std::string() : output_name(s.outname, "1");
-  refuse_input_as_output(front_name, state);
-  if (!one_file) refuse_input_as_output(back_name, state);
-  // Nothing of the inputs' report may wait in the buffer while the outputs
-  // are written: an input that changes ends the run without stdio.
-  std::fflush(stdout);
-
-  named_ps_out np_front;
-  named_ps_out np_back;
-  open_named_ps_out(front_name, np_front);
-  if (!one_file) {
-    open_named_ps_out(back_name, np_back);
-    // Each file by a thread of its own, from the document that nothing
-    // changes any more.
-    np_front.out.write_in_background();
-    np_back.out.write_in_background();
-  }
-  SPS_out* front = &np_front.out;
-  SPS_out* back = one_file ? front : &np_back.out;
-
-  write_header(*front, document, s.progtype);
-  if (back != front) write_header(*back, document, s.progtype);
-
-  PsSheetWriter writer(s, document, *front, *back, doc_no_showpage_code);
-  PlacedPages placed(writer, document);
-  PlanContext context{s, document, placed};
-  std::int64_t signatures = 0;
-  const std::int64_t sheets = action.plan(context, signatures);
-
-  put_trailer(*front, document);
-  if (back != front) {
-    put_trailer(*back, document);
-    // Failed writes of both files reported before either file is closed,
-    // as when they were written in turn.
-    front->settle();
-    back->settle();
-  }
-  close_named_ps_out(np_front);
-  if (!one_file) close_named_ps_out(np_back);
-  if (!s.selection.given && placed.not_placed() > 0)
-    warn_about_unprinted_pages(placed.not_placed());
-  if (one_file)
-    publish_named_ps_outs({&np_front});
-  else
-    publish_named_ps_outs({&np_front, &np_back});
-
-  report_about_files(s.progtype, np_front.path, np_back.path, one_file,
-                     singleton_list_requested(s.selection) != 0, sheets,
-                     signatures);
+  PsBookFiles files(s, action, document, doc_no_showpage_code);
+  const int status = run_book(s, action, document, files, state);
   free_SPS(document);
-  close_standard_output();
-  return kExitSuccess;
+  return status;
 }
 
 int run_checked(int argc, char** argv, const BuildProfile& profile) {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/fatal.h"
-#include "impose/put2up.h"
+#include "impose/placement.h"
 #include "pdf/pdf_doc_impl.h"
 #include "pdf/placement.h"
 
@@ -108,18 +108,36 @@ std::string cm_operator(const Matrix& m) {
   return t + "cm";
 }
 
-std::string clip_operator(const Box& b) {
+std::string rectangle_numbers(const Box& b) {
   return pdf_number(b.llx) + " " + pdf_number(b.lly) + " " +
-         pdf_number(b.width()) + " " + pdf_number(b.height()) + " re W n";
+         pdf_number(b.width()) + " " + pdf_number(b.height());
+}
+
+std::string clip_operator(const Box& b) {
+  return rectangle_numbers(b) + " re W n";
+}
+
+// The marks in thin black lines, over both pages.
+std::string mark_operators(const std::vector<Mark>& marks) {
+  if (marks.empty()) return std::string();
+  std::string t = "q 0 G 0 g 0.3 w [] 0 d\n";
+  for (const Mark& k : marks) {
+    if (k.kind == Mark::kFilled) {
+      t += rectangle_numbers(k.box) + " re f\n";
+      continue;
+    }
+    t += pdf_number(k.box.llx) + " " + pdf_number(k.box.lly) + " m " +
+         pdf_number(k.box.urx) + " " + pdf_number(k.box.ury) + " l S\n";
+  }
+  return t + "Q\n";
 }
 
 }  // namespace
 
 struct PDF_sheets::Impl {
   PDF_doc::Impl& doc;
-  sheet_measurements m;
-  int upside_down[2];
-  double scale;
+  SideGeometry geometry;
+  SidePlacement placement;  // of the side being written
   double paper_width, paper_height;  // points
   std::vector<Output> outputs;
   std::vector<Form> forms;
@@ -276,13 +294,11 @@ PDFVersion version_of(QPDF& pdf) {
 
 }  // namespace
 
-PDF_sheets::PDF_sheets(PDF_doc& doc, const sheet_measurements& measurements,
-                       int left_page_upside_down, int right_page_upside_down,
-                       bool one_file)
-    : impl_(new Impl{doc.impl(), measurements,
-                     {left_page_upside_down, right_page_upside_down},
-                     two_up_scale(measurements), measurements.width * 72,
-                     measurements.height * 72, {}, {}}) {
+PDF_sheets::PDF_sheets(PDF_doc& doc, const RunSettings& settings, char action)
+    : impl_(new Impl{doc.impl(), SideGeometry(settings, action), {},
+                     settings.measurements.width * 72,
+                     settings.measurements.height * 72, {}, {}}) {
+  const bool one_file = settings.d_flag != 0;
   impl_->forms.resize(impl_->doc.pages.size());
   impl_->outputs.resize(one_file ? 1 : 2);
   for (Output& out : impl_->outputs) out.forms.resize(impl_->doc.pages.size());
@@ -307,27 +323,29 @@ PDF_sheets::PDF_sheets(PDF_doc& doc, const sheet_measurements& measurements,
 PDF_sheets::~PDF_sheets() = default;
 
 void PDF_sheets::put_side(Stream stream, std::int64_t left,
-                          std::int64_t right) {
+                          std::int64_t right, const SideInfo& info) {
   Impl& d = *impl_;
   Output& out = d.output(stream);
   PDF_page* p = nullptr;
   try {
     std::string content;
     QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();
-    const std::int64_t index[2] = {left, right};
-    for (int half = 0; half < 2 && d.scale != 0; ++half) {
-      p = d.page(index[half]);
+    const SidePlacement& side = d.placement;
+    d.geometry.place(stream, left, right, info, d.placement);
+    for (int half = 0; half < 2 && !side.suppressed; ++half) {
+      const HalfPlacement& h = side.half[half];
+      p = d.page(h.page);
       if (p == nullptr) continue;
-      Form& f = d.form(index[half]);
+      Form& f = d.form(h.page);
       if (!f.placeable) continue;
-      Matrix place = concat(
-          two_up_matrix(d.m, d.scale, half == 1, d.upside_down[half] != 0), f.fit);
+      Matrix place = concat(placement_matrix(h), f.fit);
       if (!drawable(place)) continue;
       const std::string name = half == 0 ? "/L" : "/R";
-      xobjects.replaceKey(name, d.form_in(out, index[half]));
-      content += "q " + clip_operator(half_box(d.m, half == 1)) + " " +
-                 cm_operator(place) + " " + name + " Do Q\n";
+      xobjects.replaceKey(name, d.form_in(out, h.page));
+      content += "q " + clip_operator(h.clip) + " " + cm_operator(place) + " " +
+                 name + " Do Q\n";
     }
+    if (!side.suppressed) content += mark_operators(side.marks);
     out.pdf->addPage(d.new_page(out, content, xobjects), false);
   } catch (const std::exception& e) {
     fail_while_placing(e, p, d.doc);

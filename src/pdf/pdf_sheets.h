@@ -2,9 +2,9 @@
 // size, in one output document or two (front and back).
 //
 // A two-up side shows each of its pages as a form XObject drawn with one
-// matrix: the page's visible box fitted to the paper's size, then the turn,
-// scale, centring, gutter, shift and upside-down turn of the PostScript
-// side; each half is clipped to its half of the sheet. A copied page is the
+// matrix: the page's visible box fitted to the paper's size, then the
+// operations of the side's placement (impose/placement.h), which the
+// PostScript side prints; each half is clipped to its half of the sheet. A copied page is the
 // input page itself, annotations included. Fonts, images and other objects
 // that pages share are written once per output.
 #ifndef QS_PDF_PDF_SHEETS_H
@@ -22,17 +22,18 @@ namespace qs {
 
 class PDF_sheets : public SheetWriter {
  public:
-  // One output document when `one_file`, else one for each stream.
-  PDF_sheets(PDF_doc& doc, const sheet_measurements& measurements,
-             int left_page_upside_down, int right_page_upside_down,
-             bool one_file);
+  // The sides of `action` placed as `settings` say; one output document
+  // with one output file (d_flag), else one for each stream.
+  PDF_sheets(PDF_doc& doc, const RunSettings& settings, char action);
   ~PDF_sheets() override;
   PDF_sheets(const PDF_sheets&) = delete;
   PDF_sheets& operator=(const PDF_sheets&) = delete;
 
   // One two-up side; a physical page index outside the document is a blank
   // half.
-  void put_side(Stream stream, std::int64_t left, std::int64_t right) override;
+  using SheetWriter::put_side;
+  void put_side(Stream stream, std::int64_t left, std::int64_t right,
+                const SideInfo& info) override;
   // One page copied unchanged; outside the document a blank page of the
   // paper's size.
   void put_copied_page(Stream stream, std::int64_t index) override;

@@ -42,29 +42,19 @@ bool is_finite(const Matrix& m) {
   return true;
 }
 
-Matrix two_up_matrix(const sheet_measurements& m, double s, bool right,
-                     bool upside_down) {
-  // The PostScript side's operators in their order, lengths in points.
-  const double w = m.width, h = m.height, g = m.gutter;
-  Matrix t = translation(-m.shift_y * 72, m.shift_x * 72);
-  t = concat(t, rotation(90));
-  t = concat(t, scaling(s));
-  t = concat(t, translation((h / (4 * s) - 0.5 * w) * 72,
-                            (-w / (2 * s) - 0.5 * h) * 72));
-  t = concat(t, right ? translation((0.5 * h + 0.5 * g) / s * 72, 0)
-                      : translation((-0.5 * g) / s * 72, 0));
-  if (upside_down) {
-    t = concat(t, rotation(180));
-    t = concat(t, translation(-w * 72, -h * 72));
+Matrix placement_matrix(const HalfPlacement& half) {
+  Matrix t;
+  for (int i = 0; i < half.op_count; ++i) {
+    const PlaceOp& op = half.ops[static_cast<std::size_t>(i)];
+    Matrix m;
+    switch (op.kind) {
+      case PlaceOp::kTranslate: m = translation(op.x * 72, op.y * 72); break;
+      case PlaceOp::kRotate: m = rotation(static_cast<int>(op.x)); break;
+      case PlaceOp::kScale: m = scaling(op.x); break;
+    }
+    t = i == 0 ? m : concat(t, m);
   }
   return t;
-}
-
-Box half_box(const sheet_measurements& m, bool right) {
-  const double w = m.width * 72, h = m.height * 72;
-  const double x = -m.shift_y * 72, y = m.shift_x * 72;
-  return right ? Box{x, y + 0.5 * h, x + w, y + h}
-               : Box{x, y, x + w, y + 0.5 * h};
 }
 
 Matrix paper_fit_matrix(const Box& visible, int rotate, double user_unit,

@@ -1,12 +1,12 @@
-// Where a PDF page lands on a two-up sheet side: the same turn, scale,
-// centring, gutter, shift and upside-down turn as the PostScript side, as one
-// matrix in points, and the box of each half that its page is clipped to.
+// Where a PDF page lands on a two-up sheet side: the operations of the
+// side's placement multiplied into one matrix in points, after the page's
+// visible box is fitted to the paper.
 #ifndef QS_PDF_PLACEMENT_H
 #define QS_PDF_PLACEMENT_H
 
 #include <string>
 
-#include "base/settings.h"
+#include "impose/placement.h"
 
 namespace qs {
 
@@ -25,21 +25,10 @@ void transform(const Matrix& m, double x, double y, double& x_out,
                double& y_out);
 bool is_finite(const Matrix& m);
 
-struct Box {
-  double llx = 0, lly = 0, urx = 0, ury = 0;
-  double width() const { return urx - llx; }
-  double height() const { return ury - lly; }
-};
-
 // A page of the paper's portrait size (-w by -h, in points, origin at its
-// lower left corner) placed on the left or right half of a sheet side, as
-// the PostScript side places it; `s` is two_up_scale(m).
-Matrix two_up_matrix(const sheet_measurements& m, double s, bool right,
-                     bool upside_down);
-
-// The half of the sheet side that holds the left or right page, moved with
-// the shift: no page paints across the fold into the other half.
-Box half_box(const sheet_measurements& m, bool right);
+// lower left corner) placed on its half of a sheet side: the half's
+// operations in their order.
+Matrix placement_matrix(const HalfPlacement& half);
 
 // From a page's default space to the paper's portrait box: its visible box,
 // turned by its /Rotate (clockwise, a multiple of 90) and scaled by its

@@ -23,16 +23,17 @@ int index_requested(const PageSelection& sel, const SPS_doc& doc,
 }
 
 int write_2up_sheet(PlanContext& c, std::int64_t i0, std::int64_t i1,
-                    std::int64_t i2, std::int64_t i3) {
-  c.put_sheet({i0, i1, i2, i3});
+                    std::int64_t i2, std::int64_t i3, const SideInfo& info) {
+  c.put_sheet({i0, i1, i2, i3}, info);
   return 1;
 }
 
 int write_requested_sheet(PlanContext& c, std::int64_t i0, std::int64_t i1,
-                          std::int64_t i2, std::int64_t i3) {
+                          std::int64_t i2, std::int64_t i3,
+                          const SideInfo& info) {
   for (std::int64_t i : {i0, i1, i2, i3})
     if (index_requested(c.settings.selection, c.document, i))
-      return write_2up_sheet(c, i0, i1, i2, i3);
+      return write_2up_sheet(c, i0, i1, i2, i3, info);
   return 0;
 }
 

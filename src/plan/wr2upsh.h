@@ -20,10 +20,13 @@ using Sheet = std::array<std::int64_t, 4>;
 
 // What a planner reads, and the writer its sheets go to.
 struct PlanContext {
-  // Both sides of one sheet: front first, then back.
-  void put_sheet(const Sheet& s) {
-    writer.put_side(Stream::kFront, s[0], s[1]);
-    writer.put_side(Stream::kBack, s[2], s[3]);
+  // Both sides of one sheet: front first, then back. The front side faces
+  // the inside of the folded sheet.
+  void put_sheet(const Sheet& s, SideInfo info) {
+    info.inside = true;
+    writer.put_side(Stream::kFront, s[0], s[1], info);
+    info.inside = false;
+    writer.put_side(Stream::kBack, s[2], s[3], info);
   }
   // One page to each stream, copied whole.
   void put_pair(std::int64_t to_front, std::int64_t to_back) {
@@ -46,12 +49,14 @@ int index_in_requested_range(const PageSelection& sel, const SPS_doc& doc,
 int index_in_singleton_list(const PageSelection& sel, const SPS_doc& doc,
                             std::int64_t index);
 
-// Writes the sheet unconditionally; returns 1.
+// Writes the sheet unconditionally, `info` naming its place in the book;
+// returns 1.
 int write_2up_sheet(PlanContext& c, std::int64_t i0, std::int64_t i1,
-                    std::int64_t i2, std::int64_t i3);
+                    std::int64_t i2, std::int64_t i3, const SideInfo& info);
 // Writes the sheet when it carries a requested page; returns 1 or 0.
 int write_requested_sheet(PlanContext& c, std::int64_t i0, std::int64_t i1,
-                          std::int64_t i2, std::int64_t i3);
+                          std::int64_t i2, std::int64_t i3,
+                          const SideInfo& info);
 
 }  // namespace qs
 

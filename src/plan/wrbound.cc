@@ -45,15 +45,23 @@ int any_index_in_requested_range(const PlanContext& c, std::int64_t first,
 }
 
 std::int64_t write_signature(PlanContext& c, std::int64_t first,
-                             std::int64_t size) {
+                             std::int64_t size, std::int64_t signature) {
   if (size % 4 != 0) fatal(kSignatureSize);
   const std::int64_t m = first + size / 2;
   const std::int64_t nsheets = size / 4;
+  // Sheet k lies k sheets outside the innermost.
+  auto info = [&](std::int64_t k) {
+    SideInfo i;
+    i.signature = signature;
+    i.sheet = nsheets - 1 - k;
+    i.sheets_in_signature = nsheets;
+    return i;
+  };
   const PageSelection& sel = c.settings.selection;
   if (!singleton_list_requested(sel)) {
     for (std::int64_t k = 0; k < nsheets; ++k) {
       Sheet s = signature_sheet(m, k);
-      write_2up_sheet(c, s[0], s[1], s[2], s[3]);
+      write_2up_sheet(c, s[0], s[1], s[2], s[3], info(k));
     }
     return nsheets;
   }
@@ -76,7 +84,7 @@ std::int64_t write_signature(PlanContext& c, std::int64_t first,
       Sheet sh = signature_sheet(m, k);
       for (std::int64_t i : sh) {
         if (index_in_singleton_list(sel, c.document, i)) {
-          written += write_2up_sheet(c, sh[0], sh[1], sh[2], sh[3]);
+          written += write_2up_sheet(c, sh[0], sh[1], sh[2], sh[3], info(k));
           break;
         }
       }
@@ -122,7 +130,7 @@ std::int64_t write_bound_book(PlanContext& c, std::int64_t& signatures) {
     const std::int64_t first = first_of(k - 1);
     const std::int64_t size = first_of(k) - first;
     if (list || any_index_in_requested_range(c, first, first + size - 1)) {
-      written += write_signature(c, first, size);
+      written += write_signature(c, first, size, k - 1);
       ++signatures;
     }
   }

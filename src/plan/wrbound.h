@@ -14,8 +14,10 @@ namespace qs {
 std::int64_t write_bound_book(PlanContext& c, std::int64_t& signatures);
 int any_index_in_requested_range(const PlanContext& c, std::int64_t first,
                                  std::int64_t last);
+// The signature of `size` positions from `first`, the book's
+// `signature`-th (from 0).
 std::int64_t write_signature(PlanContext& c, std::int64_t first,
-                             std::int64_t size);
+                             std::int64_t size, std::int64_t signature);
 
 // The k-th boundary between signatures: N*k/S rounded, halves up.
 std::int64_t signature_boundary(std::int64_t nsheets, std::int64_t nsigs,

@@ -10,9 +10,7 @@
 
 namespace qs {
 
-// The whole of action F or G, by the row of the action; returns the sheets
-// written.
-std::int64_t write_stack(PlanContext& c);
+// N sheets of each book; return the sheets written.
 std::int64_t write_folder(PlanContext& c, std::int64_t nsheets);
 std::int64_t write_glued(PlanContext& c, std::int64_t nsheets);
 

@@ -61,6 +61,8 @@ def expected_files(action, count, flags, one_file, base="psprint",
         half = lambda i, down: None if page(i) is None else (page(i), down)
         front = [(half(s[0], left_down), half(s[1], right_down)) for s in order]
         back = [(half(s[2], left_down), half(s[3], right_down)) for s in order]
+    if not order:
+        return {}  # a PDF document has at least one page: no book at all
     files = gsutil.files_of_sides(front, back, one_file)
     return {n.replace("psprint", base)[:-3] + ".pdf": s for n, s in files.items()}
 
@@ -501,6 +503,31 @@ class BadInputsTest(unittest.TestCase):
                     self.assertEqual(f.read(), b"earlier\n")
         finally:
             shutil.rmtree(folder, ignore_errors=True)
+
+    def test_no_book_when_no_page_is_requested(self):
+        # A PDF document has at least one page: a selection that leaves no
+        # sheet writes no file, says so, and leaves earlier files alone.
+        report = (b"Input file `doc.pdf' is a PDF document of 6 pages.\n"
+                  b"`%s' produced no file, since the input file did not"
+                  b" contain the requested pages.\n")
+        earlier = {"psprint_1.pdf": b"earlier 1\n", "psprint_2.pdf": b"earlier 2\n",
+                   "psprint.pdf": b"earlier\n"}
+        cases = [(["-B", "-p30-40"], b"Quirestitch"), (["-C", "-p7,9", "-d"], b"Pagerelay"),
+                 (["-G", "-p0"], b"Spinepaste"), (["-F", "-d", "-p8-9"], b"Crimpleaf")]
+        for args, name in cases:
+            with self.subTest(args=args):
+                keep = []
+                inputs = dict(earlier, **{"doc.pdf": pdfutil.numbered_pdf(6)})
+                r = qstest.run(args + ["doc.pdf"], inputs=inputs, keep=keep)
+                try:
+                    self.assertEqual((r.rc, r.err, r.files), (0, b"", {}))
+                    self.assertEqual(r.out, report % name)
+                    self.assertEqual(sorted(os.listdir(keep[0])), sorted(inputs))
+                    for n, data in earlier.items():
+                        with open(os.path.join(keep[0], n), "rb") as f:
+                            self.assertEqual(f.read(), data)
+                finally:
+                    shutil.rmtree(keep[0], ignore_errors=True)
 
     def test_standard_input(self):
         r = qstest.run(["-C", "-"], stdin=pdfutil.numbered_pdf(2),

@@ -56,11 +56,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (doc->logical_page_number(i) != i + 1) fail("page number", std::to_string(i));
     if (doc->logical_page_number(n) != qs::NO_PAGE) fail("page number", "past the end");
     if (n == 0) return 0;
-    qs::sheet_measurements m;
-    m.width = 8.5;
-    m.height = 11;
-    m.gutter = 0.2;
-    sheets = std::make_unique<qs::PDF_sheets>(*doc, m, 0, 1, false);
+    qs::RunSettings settings;
+    settings.measurements.width = 8.5;
+    settings.measurements.height = 11;
+    settings.measurements.gutter = 0.2;
+    settings.right_page_upside_down = 1;
+    sheets = std::make_unique<qs::PDF_sheets>(*doc, settings, 'B');
     sheets->put_side(qs::Stream::kFront, 0, n > 1 ? 1 : -1);
     sheets->put_copied_page(qs::Stream::kBack, n - 1);
     // A file of this process's own: the writer empties what it is given.

@@ -37,7 +37,7 @@ Image first_side(const std::string& path, const TempDir& dir) {
   sheet_measurements m;
   m.width = 8.5;
   m.height = 11;
-  PDF_sheets sheets(doc, m, 0, 0, true);
+  PDF_sheets sheets(doc, settings_of(m, 0, 0, true), 'B');
   sheets.put_side(Stream::kFront, 0, 1);
   const std::string out = dir.path("side.pdf");
   EXPECT_TRUE(write_to(sheets, Stream::kFront, out));

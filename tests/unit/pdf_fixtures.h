@@ -31,6 +31,27 @@ namespace qs::pdf_testing {
 constexpr double kA4Width = 8.276490001840969;  // the program's A4, inches
 constexpr double kA4Height = 11.704724409448819;
 
+// The settings of a run on paper `m` with the pages of either half turned.
+inline RunSettings settings_of(const sheet_measurements& m, int left_upside_down,
+                               int right_upside_down, bool one_file) {
+  RunSettings s;
+  s.measurements = m;
+  s.left_page_upside_down = left_upside_down;
+  s.right_page_upside_down = right_upside_down;
+  s.d_flag = one_file ? 1 : 0;
+  return s;
+}
+
+// One half of a front side as the run's geometry places it.
+inline HalfPlacement half_of(const sheet_measurements& m, bool right,
+                             bool upside_down) {
+  const int turned = upside_down ? 1 : 0;
+  SidePlacement p;
+  SideGeometry(settings_of(m, right ? 0 : turned, right ? turned : 0, true), 'B')
+      .place(Stream::kFront, 0, 1, SideInfo{}, p);
+  return p.half[right ? 1 : 0];
+}
+
 struct FixturePage {
   Box media{0, 0, 595.28, 841.89};  // A4
   std::optional<Box> crop;

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "impose/put2up.h"
+#include "impose/placement.h"
+#include "ps/put2up.h"
 #include "sps/output.h"
 #include "test_util.h"
 
@@ -33,14 +34,26 @@ sheet_measurements paper(double w, double h, double mag = 0, double gutter = 0,
   return m;
 }
 
+// The placement of a front side with the given pages turned.
+SidePlacement placement_of(const sheet_measurements& m, int left_turned,
+                           int right_turned, Stream stream = Stream::kFront,
+                           const BookOptions& book = {}) {
+  RunSettings s;
+  s.measurements = m;
+  s.left_page_upside_down = left_turned;
+  s.right_page_upside_down = right_turned;
+  s.book = book;
+  SidePlacement p;
+  SideGeometry(s, 'B').place(stream, 0, 1, SideInfo{}, p);
+  return p;
+}
+
 // The PostScript of one side, as put_2up writes it.
-std::string ps_side(const sheet_measurements& m, int left_turned,
-                    int right_turned) {
+std::string ps_side(const SidePlacement& p) {
   const Text left = Text::owning("(L) show\n");
   const Text right = Text::owning("(R) show\n");
-  const SideLines lines = side_lines("/showpage {} def\n", m);
   return testing_util::written_by([&](SPS_out& out) {
-    put_2up(out, lines, left, left_turned, right, right_turned);
+    put_2up(out, side_lines("/showpage {} def\n", p), left, right);
   });
 }
 
@@ -95,32 +108,40 @@ TEST(PDFPlacement, MatrixIsThePostScriptSidesTransform) {
       paper(kA4Width, kA4Height, -150, 0.2, 0, 0), // a negative scale
       paper(5.8, 8.3, 35, -0.2, 0.1, 0.1),
   };
+  // Back sides turned for a long-edge flip and shifted on their own.
+  BookOptions turned_back;
+  turned_back.flip = Flip::kLong;
+  turned_back.back_shift_x = 0.3;
+  turned_back.back_shift_y = -0.2;
   for (const sheet_measurements& m : cases)
-    for (int turned : {0, 1}) {
-      std::vector<Matrix> ps = placed_ctms(ps_side(m, turned, !turned));
-      ASSERT_EQ(ps.size(), 2u);
-      const double s = two_up_scale(m);
-      std::string what = "w " + std::to_string(m.width) + " h " +
-                         std::to_string(m.height) + " mag " +
-                         std::to_string(m.magnification) + " left turned " +
-                         std::to_string(turned);
-      expect_near(two_up_matrix(m, s, false, turned), ps[0], what + " left");
-      expect_near(two_up_matrix(m, s, true, !turned), ps[1], what + " right");
-    }
+    for (int turned : {0, 1})
+      for (Stream stream : {Stream::kFront, Stream::kBack}) {
+        const SidePlacement p = placement_of(m, turned, !turned, stream, turned_back);
+        std::vector<Matrix> ps = placed_ctms(ps_side(p));
+        ASSERT_EQ(ps.size(), 2u);
+        std::string what = "w " + std::to_string(m.width) + " h " +
+                           std::to_string(m.height) + " mag " +
+                           std::to_string(m.magnification) + " left turned " +
+                           std::to_string(turned) + " back " +
+                           std::to_string(stream == Stream::kBack);
+        expect_near(placement_matrix(p.half[0]), ps[0], what + " left");
+        expect_near(placement_matrix(p.half[1]), ps[1], what + " right");
+      }
 }
 
 // Where the paper's portrait box lands: each page within its own half, the
 // halves meeting at the fold, which moves with the shift.
 TEST(PDFPlacement, PagesFillTheirHalves) {
   const sheet_measurements m = paper(kA4Width, kA4Height, 0, 0, 0.5, 0.25);
-  const double W = m.width * 72, H = m.height * 72, s = two_up_scale(m);
+  const double W = m.width * 72, H = m.height * 72;
+  const SidePlacement p = placement_of(m, 0, 0);
   for (bool right : {false, true}) {
-    Box half = half_box(m, right);
+    Box half = p.half[right ? 1 : 0].clip;
     EXPECT_NEAR(half.height(), H / 2, 1e-9);
     EXPECT_NEAR(half.width(), W, 1e-9);
     EXPECT_NEAR(right ? half.lly : half.ury, H / 2 + 0.5 * 72, 1e-9);
     EXPECT_NEAR(half.llx, -0.25 * 72, 1e-9);
-    Matrix t = two_up_matrix(m, s, right, false);
+    Matrix t = placement_matrix(p.half[right ? 1 : 0]);
     // A4 proportions: the page fills its half exactly.
     double x0, y0, x1, y1;
     transform(t, 0, 0, x0, y0);

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "impose/put2up.h"
+#include "impose/placement.h"
 #include "pdf/pdf_doc.h"
 #include "pdf_fixtures.h"
 
@@ -59,7 +59,7 @@ struct Half {
 void check_half(const Image& side, const sheet_measurements& m, bool right,
                 const Half& h, const std::string& what) {
   const double W = m.width * 72, H = m.height * 72, px = kDpi / 72.0;
-  const Box half = half_box(m, right);
+  const Box half = half_of(m, right, h.upside_down).clip;
   auto in_half = [&](double x, double y) {
     return x > half.llx + 2 / px && x < half.urx - 2 / px && y > half.lly + 2 / px &&
            y < half.ury - 2 / px;
@@ -75,7 +75,7 @@ void check_half(const Image& side, const sheet_measurements& m, bool right,
   double bw, bh;
   shown_size(*h.page, bw, bh);
   const double f = std::fmin(W / bw, H / bh);
-  const Matrix place = two_up_matrix(m, two_up_scale(m), right, h.upside_down);
+  const Matrix place = placement_matrix(half_of(m, right, h.upside_down));
   // The quarter points of the cells as the page is shown: a page turned
   // sideways shows its 3 by 4 cells as 4 by 3.
   const bool sideways = normal_rotation(h.page->rotate) % 180 != 0;
@@ -171,7 +171,7 @@ TEST(PDFSheets, HalvesShowTheirPagesWhereThePostScriptSidePutsThem) {
       ASSERT_TRUE(render(in, static_cast<int>(k) + 1, 36, alone[k])) << c.what;
     PDF_doc doc;
     read_all(doc, {in});
-    PDF_sheets sheets(doc, c.m, c.left_upside_down, c.right_upside_down, true);
+    PDF_sheets sheets(doc, settings_of(c.m, c.left_upside_down, c.right_upside_down, true), 'B');
     for (auto [l, r] : c.sides) sheets.put_side(Stream::kFront, l, r);
     EXPECT_EQ(sheets.pages_written(Stream::kFront), static_cast<std::int64_t>(c.sides.size()));
     const std::string out = dir.path("out.pdf");
@@ -205,7 +205,7 @@ TEST(PDFSheets, ZeroScaleWritesEmptySides) {
   read_all(doc, {in});
   sheet_measurements m = paper(8.5, 11);
   m.magnification = -100;
-  PDF_sheets sheets(doc, m, 0, 0, false);
+  PDF_sheets sheets(doc, settings_of(m, 0, 0, false), 'B');
   sheets.put_side(Stream::kFront, 0, 1);
   sheets.put_side(Stream::kBack, 1, 0);
   for (Stream s : {Stream::kFront, Stream::kBack}) {
@@ -240,7 +240,7 @@ TEST(PDFSheets, CopiedPagesStayAsTheyWere) {
   const std::string in = make_pdf(dir.path("in.pdf"), pages);
   PDF_doc doc;
   read_all(doc, {in});
-  PDF_sheets sheets(doc, paper(kA4Width, kA4Height), 1, 1, false);
+  PDF_sheets sheets(doc, settings_of(paper(kA4Width, kA4Height), 1, 1, false), 'B');
   sheets.put_copied_page(Stream::kFront, 0);
   sheets.put_copied_page(Stream::kBack, 1);
   sheets.put_copied_page(Stream::kFront, 2);
@@ -293,7 +293,7 @@ TEST(PDFSheets, OutputKeepsInfoVersionAndSharedObjects) {
   for (std::string& out : bytes) {
     PDF_doc doc;
     read_all(doc, {a, b});
-    PDF_sheets sheets(doc, paper(kA4Width, kA4Height), 0, 0, true);
+    PDF_sheets sheets(doc, settings_of(paper(kA4Width, kA4Height), 0, 0, true), 'B');
     for (int i = 0; i < 8; i += 2) sheets.put_side(Stream::kFront, i, i + 1);
     ASSERT_TRUE(write_to(sheets, Stream::kFront, dir.path("out.pdf")));
     out = file_bytes(dir.path("out.pdf"));
@@ -316,7 +316,7 @@ TEST(PDFSheets, AnUnwritableOutputIsReported) {
   const std::string in = make_pdf(dir.path("in.pdf"), pages_of(1));
   PDF_doc doc;
   read_all(doc, {in});
-  PDF_sheets sheets(doc, paper(8.5, 11), 0, 0, true);
+  PDF_sheets sheets(doc, settings_of(paper(8.5, 11), 0, 0, true), 'B');
   sheets.put_side(Stream::kFront, 0, 1);
   EXPECT_FALSE(write_to(sheets, Stream::kFront, "/dev/full"));
   EXPECT_TRUE(write_to(sheets, Stream::kFront, dir.path("x.pdf")));

@@ -38,9 +38,11 @@ using oracle::Sheets;
 // back side completes it. Every sheet must be written front, then back.
 class RecordingWriter : public SheetWriter {
  public:
-  void put_side(Stream stream, std::int64_t left, std::int64_t right) override {
+  void put_side(Stream stream, std::int64_t left, std::int64_t right,
+                const SideInfo& info) override {
     if (stream == Stream::kFront) {
       sheets.push_back({left, right, kNone, kNone});
+      infos.push_back(info);
     } else {
       ASSERT_FALSE(sheets.empty());
       ASSERT_EQ(sheets.back()[2], kNone) << "a back side without its front";
@@ -58,6 +60,7 @@ class RecordingWriter : public SheetWriter {
     }
   }
   static constexpr std::int64_t kNone = std::numeric_limits<std::int64_t>::min();
+  std::vector<SideInfo> infos;  // of each sheet's front side
   Sheets sheets;
   Pairs pairs;
 };
@@ -97,7 +100,8 @@ Book bound_book(const RunSettings& s, const SPS_doc& d) {
 
 std::pair<std::int64_t, Sheets> stack(const RunSettings& s, const SPS_doc& d) {
   Recorder r(s, d);
-  std::int64_t written = write_stack(r.context);
+  std::int64_t signatures = 0;
+  std::int64_t written = find_action(s.progtype)->plan(r.context, signatures);
   EXPECT_EQ(written, static_cast<std::int64_t>(r.writer.sheets.size()));
   return {written, r.writer.sheets};
 }
@@ -277,7 +281,7 @@ TEST(BoundBookDeathTest, SignatureSizeGuard) {
   RunSettings s = settings_of('B');
   SPS_doc d = doc_of(4);
   Recorder r(s, d);
-  EXPECT_EXIT(write_signature(r.context, 0, 6), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(write_signature(r.context, 0, 6, 0), ::testing::ExitedWithCode(1),
               "^>>>> PROGRAM ERROR: signature size not multiple of 4\n$");
 }
 

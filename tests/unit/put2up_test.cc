@@ -1,12 +1,13 @@
 // The PostScript of one two-up sheet side: every line, the scale and its
 // zero guard, turned pages, blank pages and the numbers as written.
-#include "impose/put2up.h"
+#include "ps/put2up.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "impose/placement.h"
 #include "sps/output.h"
 #include "test_util.h"
 
@@ -40,11 +41,16 @@ struct Side {
 // The bytes that the sides write, in turn, into one fresh stream.
 std::string sides_of(const sheet_measurements& m, const char* code,
                      const std::vector<Side>& sides) {
-  const SideLines lines = side_lines(code, m);
   return testing_util::written_by([&](SPS_out& out) {
-    for (const Side& s : sides)
-      put_2up(out, lines, *s.left, s.left_upside_down, *s.right,
-              s.right_upside_down);
+    for (const Side& s : sides) {
+      RunSettings settings;
+      settings.measurements = m;
+      settings.left_page_upside_down = s.left_upside_down;
+      settings.right_page_upside_down = s.right_upside_down;
+      SidePlacement p;
+      SideGeometry(settings, 'B').place(Stream::kFront, 0, 1, SideInfo{}, p);
+      put_2up(out, side_lines(code, p), *s.left, *s.right);
+    }
     EXPECT_EQ(out.pages_written(), static_cast<std::int64_t>(sides.size()));
     EXPECT_EQ(out.write_errors(), 0);
   });

@@ -1,0 +1,52 @@
+#include "app/book_run.h"
+
+#include <cstdio>
+
+#include "app/outfiles.h"
+#include "app/placed_pages.h"
+#include "base/fatal.h"
+#include "base/pagesel.h"
+#include "plan/wr2upsh.h"
+
+namespace qs {
+
+int run_book(const RunSettings& s, const Action& action, const SPS_doc& pages,
+             BookFiles& files, const RunState& state) {
+  const bool one_file = s.d_flag != 0;
+  const char* extension = files.extension();
+  const std::string front_name =
+      output_name(s.outname, one_file ? "" : "2", extension);
+  const std::string back_name =
+      one_file ? std::string() : output_name(s.outname, "1", extension);
+  refuse_input_as_output(front_name, state);
+  if (!one_file) refuse_input_as_output(back_name, state);
+  // Nothing of the inputs' report may wait in the buffer while the outputs
+  // are written: an input that changes ends the run without stdio.
+  std::fflush(stdout);
+
+  files.open(front_name, back_name);
+  PlacedPages placed(files.sheets(), pages);
+  PlanContext context{s, pages, placed};
+  std::int64_t signatures = 0;
+  const std::int64_t sheets = action.plan(context, signatures);
+  placed.finish();
+
+  const bool written = sheets > 0 || files.writes_empty_books();
+  // A book of no sheet that is no document leaves its temporaries unused;
+  // they go with the files.
+  if (written) files.close();
+  if (!s.selection.given && placed.not_placed() > 0)
+    warn_about_unprinted_pages(placed.not_placed());
+  if (written) {
+    files.publish();
+    report_about_files(action, front_name, back_name, one_file,
+                       singleton_list_requested(s.selection) != 0, sheets,
+                       signatures);
+  } else {
+    report_no_book(action);
+  }
+  close_standard_output();
+  return kExitSuccess;
+}
+
+}  // namespace qs

@@ -1,0 +1,85 @@
+#include "impose/placement.h"
+
+namespace qs {
+
+double two_up_scale(const sheet_measurements& m) {
+  const double w = m.width, h = m.height;
+  double a = h == 0 ? 0 : w / h;
+  double b = w == 0 ? 0 : (0.5 * h) / w;
+  double smaller = a < b ? a : b;
+  return (m.magnification + 100) * smaller / 100;
+}
+
+SideGeometry::SideGeometry(const RunSettings& s, char action)
+    : m_(s.measurements),
+      book_(s.book),
+      action_(action),
+      one_file_(s.d_flag != 0),
+      upside_down_{s.left_page_upside_down, s.right_page_upside_down},
+      scale_(two_up_scale(s.measurements)) {
+  const bool turns_back =
+      book_.flip == Flip::kLong ||
+      (!one_file_ && (book_.second_pass == SecondPass::kTurned ||
+                      book_.second_pass == SecondPass::kReversedTurned));
+  uniform_ = !turns_back && book_.back_shift_x == 0 &&
+             book_.back_shift_y == 0 &&
+             !(action_ == 'B' && book_.creep > 0) && book_.marks == 0;
+}
+
+void SideGeometry::place(Stream stream, std::int64_t left, std::int64_t right,
+                         const SideInfo& info, SidePlacement& out) const {
+  out.suppressed = scale_ == 0;
+  const bool second = printed_second(stream, one_file_);
+  // A back side is turned on its sheet for a printer that flips on the
+  // long edge, and again for a second pass that takes the stack turned.
+  bool turned = second && book_.flip == Flip::kLong;
+  if (second && !one_file_ &&
+      (book_.second_pass == SecondPass::kTurned ||
+       book_.second_pass == SecondPass::kReversedTurned))
+    turned = !turned;
+  // Inner sheets of a signature push out at the fore edge: their pages
+  // move toward the fold by the paper's thickness for each sheet outside.
+  const bool creeps = action_ == 'B' && book_.creep > 0;
+  const double creep = creeps ? static_cast<double>(info.sheet) * book_.creep : 0;
+  out.clipped = creeps;
+  std::int64_t page[2];
+  pages(left, right, page);
+  for (int half = 0; half < 2; ++half)
+    place_half(half, page[half], second, turned, creep, out.half[half]);
+  out.marks.clear();
+}
+
+void SideGeometry::place_half(int half, std::int64_t page, bool second,
+                              bool turned, double creep,
+                              HalfPlacement& p) const {
+  p.page = page;
+  p.op_count = 0;
+  p.setup_ops = 0;
+  const double w = m_.width, h = m_.height, g = m_.gutter, s = scale_;
+  const double sx = second ? m_.shift_x + book_.back_shift_x : m_.shift_x;
+  const double sy = second ? m_.shift_y + book_.back_shift_y : m_.shift_y;
+  // The half on the portrait paper, moved with the shift; the left page
+  // lies on its lower half.
+  const double x = -sy * 72, y = sx * 72, pw = w * 72, ph = h * 72;
+  p.clip = half == 0 ? Box{x, y, x + pw, y + 0.5 * ph}
+                     : Box{x, y + 0.5 * ph, x + pw, y + ph};
+  if (turned)
+    p.clip = {pw - p.clip.urx, ph - p.clip.ury, pw - p.clip.llx, ph - p.clip.lly};
+  if (scale_ == 0) return;  // the side is suppressed
+  if (turned) {
+    p.add(PlaceOp::kTranslate, w, h);
+    p.add(PlaceOp::kRotate, 180);
+  }
+  p.add(PlaceOp::kTranslate, -sy, half == 0 ? sx + creep : sx - creep);
+  p.add(PlaceOp::kRotate, 90);
+  p.add(PlaceOp::kScale, s);
+  p.add(PlaceOp::kTranslate, h / (4 * s) - 0.5 * w, -w / (2 * s) - 0.5 * h);
+  p.setup_ops = p.op_count;
+  p.add(PlaceOp::kTranslate, half == 0 ? (-0.5 * g) / s : (0.5 * h + 0.5 * g) / s, 0);
+  if (upside_down_[half]) {
+    p.add(PlaceOp::kRotate, 180);
+    p.add(PlaceOp::kTranslate, -w, -h);
+  }
+}
+
+}  // namespace qs
