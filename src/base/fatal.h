@@ -60,6 +60,10 @@ constexpr char kCannotReadPDFInputs[] = "Error: cannot read the PDF input files:
 // The reason the program's PDF module cannot be loaded.
 constexpr char kCannotLoadPDFModule[] = "Error: cannot load the PDF module: %s\n";
 
+// The document, against the flags: --keep-last's number, then the pages.
+constexpr char kKeepLastTooMany[] =
+    "Error: --keep-last=%s asks for more pages than the input has (%s)\n";
+
 // Outputs.
 constexpr char kCannotCreateOutput[] = "Error: cannot create output file `%s'\n";
 constexpr char kWriteErrorRemoved[] = "Error: write error on `%s'; file removed\n";

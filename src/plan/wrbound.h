@@ -12,10 +12,11 @@ namespace qs {
 // Writes the whole book; returns the sheets written and adds 1 to
 // `signatures` for every signature passed to write_signature.
 std::int64_t write_bound_book(PlanContext& c, std::int64_t& signatures);
+// Whether the page range requests a page at a position from first to last.
 int any_index_in_requested_range(const PlanContext& c, std::int64_t first,
                                  std::int64_t last);
-// The signature of `size` positions from `first`, the book's
-// `signature`-th (from 0).
+// The sheets of the signature of `size` positions from `first`, the
+// book's `signature`-th (from 0); returns the sheets written.
 std::int64_t write_signature(PlanContext& c, std::int64_t first,
                              std::int64_t size, std::int64_t signature);
 
