@@ -4,6 +4,7 @@
 
 #include "app/outfiles.h"
 #include "app/placed_pages.h"
+#include "app/plan_files.h"
 #include "base/fatal.h"
 #include "base/pagesel.h"
 #include "plan/wr2upsh.h"
@@ -20,28 +21,37 @@ int run_book(const RunSettings& s, const Action& action, const SPS_doc& pages,
       one_file ? std::string() : output_name(s.outname, "1", extension);
   refuse_input_as_output(front_name, state);
   if (!one_file) refuse_input_as_output(back_name, state);
+  // The plan stands where the files stand: every writer in front of its
+  // recorder acts as in the book, and nothing of the book is written.
+  PlanFiles plan(s, action, pages, extension);
+  BookFiles& out = s.book.plan ? plan : files;
+  if (s.book.plan && !s.book.plan_svg.empty())
+    refuse_input_as_output(s.book.plan_svg, state);
   // Nothing of the inputs' report may wait in the buffer while the outputs
   // are written: an input that changes ends the run without stdio.
   std::fflush(stdout);
 
-  files.open(front_name, back_name);
-  PlacedPages placed(files.sheets(), pages);
+  out.open(front_name, back_name);
+  PlacedPages placed(out.sheets(), pages);
   PlanContext context{s, pages, placed};
   std::int64_t signatures = 0;
   const std::int64_t sheets = action.plan(context, signatures);
   placed.finish();
 
-  const bool written = sheets > 0 || files.writes_empty_books();
+  const bool written = sheets > 0 || out.writes_empty_books();
   // A book of no sheet that is no document leaves its temporaries unused;
   // they go with the files.
-  if (written) files.close();
+  if (written) out.close();
   if (!s.selection.given && placed.not_placed() > 0)
     warn_about_unprinted_pages(placed.not_placed());
   if (written) {
-    files.publish();
-    report_about_files(action, front_name, back_name, one_file,
-                       singleton_list_requested(s.selection) != 0, sheets,
-                       signatures);
+    out.publish();
+    const bool list = singleton_list_requested(s.selection) != 0;
+    if (s.book.plan)
+      plan.print(list, sheets, signatures);
+    else
+      report_about_files(action, front_name, back_name, one_file, list, sheets,
+                         signatures);
   } else {
     report_no_book(action);
   }
