@@ -105,8 +105,9 @@ void close_standard_output() {
   fatal(message);
 }
 
-void write_header(SPS_out& out, const SPS_doc& doc, const Action& action) {
-  put_prolog(out, doc, action.writes_own_ID ? own_ID : nullptr);
+void write_header(SPS_out& out, const SPS_doc& doc, const Action& action,
+                  std::string_view setup_feature) {
+  put_prolog(out, doc, action.writes_own_ID ? own_ID : nullptr, setup_feature);
 }
 
 void report_no_book(const Action& action) {
