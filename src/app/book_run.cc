@@ -43,9 +43,12 @@ int run_book(const RunSettings& s, const Action& action, const SPS_doc& pages,
     warn_about_unprinted_pages(placed.not_placed());
   if (written) {
     files.publish();
-    report_about_files(action, front_name, back_name, one_file,
-                       singleton_list_requested(s.selection) != 0, sheets,
-                       signatures);
+    if (s.book.test_sheet != TestSheet::kNone)
+      report_test_sheet(action, front_name, back_name, one_file);
+    else
+      report_about_files(action, front_name, back_name, one_file,
+                         singleton_list_requested(s.selection) != 0, sheets,
+                         signatures);
   } else {
     report_no_book(action);
   }

@@ -73,6 +73,9 @@ void report_about_files(const Action& action, const std::string& front,
                         const std::string& back, bool one_stream,
                         bool list_requested, std::int64_t sheets,
                         std::int64_t signatures);
+// The report of a test sheet, with how to print it.
+void report_test_sheet(const Action& action, const std::string& front,
+                       const std::string& back, bool one_stream);
 // The report when no file is written: a PDF book of no page is no document.
 void report_no_book(const Action& action);
 
