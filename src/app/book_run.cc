@@ -7,6 +7,7 @@
 #include "app/plan_files.h"
 #include "base/fatal.h"
 #include "base/pagesel.h"
+#include "plan/second_pass.h"
 #include "plan/wr2upsh.h"
 
 namespace qs {
@@ -32,7 +33,10 @@ int run_book(const RunSettings& s, const Action& action, const SPS_doc& pages,
   std::fflush(stdout);
 
   out.open(front_name, back_name);
-  PlacedPages placed(out.sheets(), pages);
+  // The file printed second, psprint_2, backwards when the printer's
+  // second pass wants it so.
+  ReversedStream reversed(out.sheets(), Stream::kFront);
+  PlacedPages placed(reverses_second_pass(s) ? reversed : out.sheets(), pages);
   PlanContext context{s, pages, placed};
   std::int64_t signatures = 0;
   const std::int64_t sheets = action.plan(context, signatures);
@@ -49,6 +53,8 @@ int run_book(const RunSettings& s, const Action& action, const SPS_doc& pages,
     const bool list = singleton_list_requested(s.selection) != 0;
     if (s.book.plan)
       plan.print(list, sheets, signatures);
+    else if (s.book.test_sheet != TestSheet::kNone)
+      report_test_sheet(action, front_name, back_name, one_file);
     else
       report_about_files(action, front_name, back_name, one_file, list, sheets,
                          signatures);

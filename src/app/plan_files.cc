@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "base/fatal.h"
+#include "plan/second_pass.h"
 
 namespace qs {
 
@@ -25,7 +26,8 @@ void PlanFiles::open(const std::string& front, const std::string& back) {
 void PlanFiles::close() {
   if (settings_.book.plan_svg.empty()) return;
   PlanFacts facts = plan_facts(settings_, action_.letter, pages_, front_, back_);
-  const std::string svg = plan_svg(facts, recorder_.sheets(false));
+  const bool backwards = reverses_second_pass(settings_);
+  const std::string svg = plan_svg(facts, recorder_.sheets(backwards));
   std::FILE* f = fdopen(svg_.fd, "w");
   if (f == nullptr) fatal_with(kWriteErrorRemoved, {svg_.final_path});
   svg_.fd = -1;  // the stream's now
@@ -46,7 +48,8 @@ void PlanFiles::print(bool list_requested, std::int64_t sheets,
   facts.page_list = list_requested;
   facts.sheets = sheets;
   facts.signatures = signatures;
-  const std::string text = plan_text(facts, recorder_.sheets(false));
+  const bool backwards = reverses_second_pass(settings_);
+  const std::string text = plan_text(facts, recorder_.sheets(backwards));
   std::fwrite(text.data(), 1, text.size(), stdout);
 }
 

@@ -62,6 +62,7 @@ void PlanRecorder::put_copied_page(Stream stream, std::int64_t index) {
   PlannedSide& p = add(stream);
   p.copied = true;
   p.copied_page = index;
+  p.turned = geometry_.copied_page_turned(stream);
 }
 
 std::vector<PlannedSheet> PlanRecorder::sheets(bool second_backwards) const {
