@@ -58,7 +58,8 @@ std::string page(const std::string& label, double x, double y, double w, double 
                  int turn, const std::string& clip) {
   std::string out = "<g class=\"page\" data-page=\"" + label + "\"" + clip + ">";
   if (label == "-")
-    return out + rect(x, y, w, h, "fill=\"none\" stroke=\"#bbb\" stroke-dasharray=\"4 4\"") +
+    return out +
+           rect(x, y, w, h, "fill=\"none\" stroke=\"#bbb\" stroke-dasharray=\"4 4\"") +
            "</g>";
   out += rect(x, y, w, h, "fill=\"#eef2fa\" stroke=\"#345\"");
   // The head: the top edge of the page upright, turned with it.
@@ -68,9 +69,10 @@ std::string page(const std::string& label, double x, double y, double w, double 
   out += rect(bx, by, across ? w : t, across ? t : h, "fill=\"#345\"");
   const double cx = x + w / 2, cy = y + h / 2;
   out += "<text x=\"" + num(cx) + "\" y=\"" + num(cy) + "\" font-size=\"" +
-         num(0.3 * std::min(w, h)) + "\" text-anchor=\"middle\" dominant-baseline=\"central\"" +
-         " font-family=\"sans-serif\" transform=\"rotate(" + std::to_string(turn) + " " +
-         num(cx) + " " + num(cy) + ")\">" + label + "</text>";
+         num(0.3 * std::min(w, h)) +
+         "\" text-anchor=\"middle\" dominant-baseline=\"central\""
+         " font-family=\"sans-serif\" transform=\"rotate(" + std::to_string(turn) +
+         " " + num(cx) + " " + num(cy) + ")\">" + label + "</text>";
   return out + "</g>";
 }
 
@@ -119,8 +121,9 @@ std::string side(const PlanFacts& f, const PlannedSide& p, std::size_t sheet, bo
   const std::string n = std::to_string(p.file_side);
   std::string out = "<text x=\"" + num(x) + "\" y=\"" + num(y - 5) +
                     "\" font-size=\"11\" font-family=\"sans-serif\">Sheet " +
-                    std::to_string(sheet) + (first ? ", first side: " : ", back side: ") + escaped(file) +
-                    (p.copied ? ", page " : ", side ") + n + (p.turned ? ", turned" : "") +
+                    std::to_string(sheet) + (first ? ", first side: " : ", back side: ") +
+                    escaped(file) + (p.copied ? ", page " : ", side ") + n +
+                    (p.turned ? ", turned" : "") +
                     "</text>";
   out += "<g class=\"side\" data-file=\"" + escaped(file) + "\" data-side=\"" + n +
          "\" data-turned=\"" + (p.turned ? "1" : "0") + "\" transform=\"translate(" +
@@ -161,14 +164,16 @@ std::string plan_svg(const PlanFacts& f, const std::vector<PlannedSheet>& sheets
     y += 6 + kCaption;
     body += "<g class=\"sheet\" data-sheet=\"" + std::to_string(k + 1) + "\">";
     body += side(f, *s.first, k + 1, true, kMargin, y);
-    if (s.second != nullptr) body += side(f, *s.second, k + 1, false, 2 * kMargin + sw, y);
+    if (s.second != nullptr)
+      body += side(f, *s.second, k + 1, false, 2 * kMargin + sw, y);
     body += "</g>";
     y += sh;
   }
   const double width = 3 * kMargin + 2 * sw, height = y + kMargin;
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + num(width) + "\" height=\"" +
-         num(height) + "\" viewBox=\"0 0 " + num(width) + " " + num(height) + "\">\n" +
+         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + num(width) +
+         "\" height=\"" + num(height) + "\" viewBox=\"0 0 " + num(width) + " " +
+         num(height) + "\">\n" +
          rect(0, 0, width, height, "fill=\"#f4f4f4\"") + "\n" + body + "\n</svg>\n";
 }
 

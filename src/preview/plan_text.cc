@@ -133,7 +133,8 @@ std::string plan_head(const PlanFacts& f) {
   out += numbers_of(f);
   if (f.one_file)
     out += "Print " + f.first_file + " on both sides of the paper: its " +
-           (f.action == 'C' ? "pages" : "sides") + " 1 and 2 on the first sheet, and so on.\n";
+           (f.action == 'C' ? "pages" : "sides") +
+           " 1 and 2 on the first sheet, and so on.\n";
   else
     out += "Print " + f.first_file + " first, then " + f.second_file +
            " on the other side of the same sheets.\n";
