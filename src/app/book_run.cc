@@ -49,15 +49,19 @@ int run_book(const RunSettings& s, const Action& action, const SPS_doc& pages,
   if (!s.selection.given && placed.not_placed() > 0)
     warn_about_unprinted_pages(placed.not_placed());
   if (written) {
-    out.publish();
     const bool list = singleton_list_requested(s.selection) != 0;
-    if (s.book.plan)
+    if (s.book.plan) {
+      // The plan is out before its picture takes its name.
       plan.print(list, sheets, signatures);
-    else if (s.book.test_sheet != TestSheet::kNone)
-      report_test_sheet(action, front_name, back_name, one_file);
-    else
-      report_about_files(action, front_name, back_name, one_file, list, sheets,
-                         signatures);
+      out.publish();
+    } else {
+      out.publish();
+      if (s.book.test_sheet != TestSheet::kNone)
+        report_test_sheet(action, front_name, back_name, one_file);
+      else
+        report_about_files(action, front_name, back_name, one_file, list, sheets,
+                           signatures);
+    }
   } else {
     report_no_book(action);
   }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/outfiles.h"
 #include "base/fatal.h"
 #include "plan/second_pass.h"
 
@@ -51,6 +52,8 @@ void PlanFiles::print(bool list_requested, std::int64_t sheets,
   const bool backwards = reverses_second_pass(settings_);
   const std::string text = plan_text(facts, recorder_.sheets(backwards));
   std::fwrite(text.data(), 1, text.size(), stdout);
+  // A plan that did not reach its reader ends the run here.
+  close_standard_output();
 }
 
 }  // namespace qs

@@ -31,7 +31,8 @@ class PlanFiles : public BookFiles {
   // A plan of no sheet still says so.
   bool writes_empty_books() const override { return true; }
 
-  // The plan on standard output, with the counts of the report.
+  // The plan on standard output, with the counts of the report; ends the
+  // run when it cannot be written.
   void print(bool list_requested, std::int64_t sheets, std::int64_t signatures);
 
  private:

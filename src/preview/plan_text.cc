@@ -73,6 +73,7 @@ std::string side_line(const PlanFacts& f, const PlannedSide& p, bool first) {
     line += "; moved " + length(f, p.shift_right) + " right, " +
             length(f, p.shift_up) + " up";
   if (p.copied) return line + "): " + page_token(f, p.copied_page) + "\n";
+  if (p.placement.suppressed) return line + "; nothing placed, a scale of 0): - -\n";
   const HalfPlacement* h = p.placement.half;
   const int up = p.turned ? 180 : 0;
   if (page_turn(h[0]) != up && page_token(f, h[0].page) != "-")

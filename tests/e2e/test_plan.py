@@ -13,6 +13,8 @@ import concurrent.futures
 import os
 import re
 import shutil
+import subprocess
+import tempfile
 import unittest
 import xml.etree.ElementTree as ET
 
@@ -400,6 +402,22 @@ class PlanFileTest(unittest.TestCase):
         finally:
             shutil.rmtree(keep[0], ignore_errors=True)
         self.assertEqual(r.rc, 0)
+
+    def test_plan_that_cannot_be_printed_leaves_no_picture(self):
+        folder = tempfile.mkdtemp(prefix="qs-plan-")
+        try:
+            with open(os.path.join(folder, "doc.ps"), "wb") as f:
+                f.write(qstest.document(4))
+            with open("/dev/full", "wb") as full:
+                proc = subprocess.run(
+                    [qstest.executable(qstest.A4_DUO), "-B", "--plan=p.svg", "doc.ps"],
+                    cwd=folder, stdout=full, stderr=subprocess.PIPE)
+            self.assertEqual(proc.returncode, 1)
+            self.assertTrue(proc.stderr.startswith(
+                b"Error: write error on standard output\n"), proc.stderr)
+            self.assertEqual(os.listdir(folder), ["doc.ps"])
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
 
     def test_page_numbers_that_are_not_places(self):
         bodies = [b"showpage\n"] * 6
