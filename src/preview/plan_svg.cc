@@ -15,7 +15,7 @@ namespace qs {
 
 namespace {
 
-constexpr double kScale = 0.25;  // pixels of the picture per point
+constexpr double kScale = 0.3;  // pixels of the picture per point
 constexpr double kMargin = 20;
 constexpr double kCaption = 18;  // the caption's line above a side
 
@@ -67,12 +67,14 @@ std::string page(const std::string& label, double x, double y, double w, double 
   const double bx = turn == 90 ? x + w - t : x, by = turn == 180 ? y + h - t : y;
   const bool across = turn == 0 || turn == 180;
   out += rect(bx, by, across ? w : t, across ? t : h, "fill=\"#345\"");
-  const double cx = x + w / 2, cy = y + h / 2;
-  out += "<text x=\"" + num(cx) + "\" y=\"" + num(cy) + "\" font-size=\"" +
-         num(0.3 * std::min(w, h)) +
-         "\" text-anchor=\"middle\" dominant-baseline=\"central\""
-         " font-family=\"sans-serif\" transform=\"rotate(" + std::to_string(turn) +
-         " " + num(cx) + " " + num(cy) + ")\">" + label + "</text>";
+  // The number, underlined so that a 6 turned is not a 9.
+  const double cx = x + w / 2, cy = y + h / 2, size = 0.3 * std::min(w, h);
+  const double line = 0.3 * size * static_cast<double>(label.size());
+  out += "<g transform=\"rotate(" + std::to_string(turn) + " " + num(cx) + " " +
+         num(cy) + ")\"><text x=\"" + num(cx) + "\" y=\"" + num(cy) + "\" font-size=\"" +
+         num(size) + "\" text-anchor=\"middle\" dominant-baseline=\"central\""
+         " font-family=\"sans-serif\">" + label + "</text>" +
+         rect(cx - line, cy + 0.4 * size, 2 * line, 0.06 * size, "fill=\"black\"") + "</g>";
   return out + "</g>";
 }
 
@@ -119,10 +121,12 @@ std::string side(const PlanFacts& f, const PlannedSide& p, std::size_t sheet, bo
                  double x, double y) {
   const std::string& file = first ? f.first_file : f.second_file;
   const std::string n = std::to_string(p.file_side);
-  std::string out = "<text x=\"" + num(x) + "\" y=\"" + num(y - 5) +
-                    "\" font-size=\"11\" font-family=\"sans-serif\">Sheet " +
-                    std::to_string(sheet) + (first ? ", first side: " : ", back side: ") +
-                    escaped(file) + (p.copied ? ", page " : ", side ") + n +
+  // A caption as wide as a copied page at most.
+  const double size = p.copied ? std::min(10.0, f.paper_width * 72 * kScale / 22) : 10;
+  std::string out = "<text x=\"" + num(x) + "\" y=\"" + num(y - 5) + "\" font-size=\"" +
+                    num(size) + "\" font-family=\"sans-serif\">Sheet " +
+                    std::to_string(sheet) + (first ? " first: " : " back: ") +
+                    escaped(file) + (p.copied ? " page " : " side ") + n +
                     (p.turned ? ", turned" : "") +
                     "</text>";
   out += "<g class=\"side\" data-file=\"" + escaped(file) + "\" data-side=\"" + n +

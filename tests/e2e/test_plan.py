@@ -191,8 +191,9 @@ def svg_sides(svg):
                 continue
             box = p.find(SVG + "rect")
             x = float(box.get("x")) + float(box.get("width")) / 2
-            text = p.find(SVG + "text")
-            turn = 0 if text is None else int(text.get("transform").split()[0][7:])
+            # The number and its underline turn as one.
+            number = p.find(SVG + "g")
+            turn = 0 if number is None else int(number.get("transform").split()[0][7:])
             label = p.get("data-page")
             pages.append((x, None if label == "-" else (int(label), turn == 180)))
         sides[(g.get("data-file"), int(g.get("data-side")))] = [
