@@ -3,9 +3,8 @@
 //   "  first side (psprint_1.ps, side 1): 6 -"
 // What else the placement says of the side stands in its parentheses.
 #include <algorithm>
-#include <cinttypes>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -185,8 +184,8 @@ std::string plan_assembly(const PlanFacts& f, const std::vector<PlannedSheet>& s
                      "its signature, as named above.\n";
       return out + bound_assembly(sheets, inside);
     case 'F':
-      return out + "Fold each sheet with its " + inside + " side inside, and stack the "
-             "folded sheets in order, sheet 1 on top.\n";
+      return out + "Fold each sheet at its fold, and stack the folded sheets in order, "
+                   "sheet 1 on top.\n";
     case 'G':
       return out + "Cut each sheet at the fold. Stack the " + first_half(sheets) +
              " halves of the " + inside + " sides in sheet order, sheet 1 on top, and "
