@@ -63,6 +63,11 @@ constexpr char kCannotLoadPDFModule[] = "Error: cannot load the PDF module: %s\n
 // The document, against the flags: --keep-last's number, then the pages.
 constexpr char kKeepLastTooMany[] =
     "Error: --keep-last=%s asks for more pages than the input has (%s)\n";
+// The creep as given, the largest move, and a quarter of a half's width,
+// each with its unit.
+constexpr char kCreepTooLarge[] =
+    "Error: --creep=%s moves the pages of an innermost sheet by %s, more than"
+    " a quarter of their half (%s)\n";
 
 // Outputs.
 constexpr char kCannotCreateOutput[] = "Error: cannot create output file `%s'\n";
