@@ -8,6 +8,7 @@
 #include "app/argfiles.h"
 #include "app/flags.h"
 #include "app/book_run.h"
+#include "app/long_options.h"
 #include "app/outfiles.h"
 #include "app/pdf_run.h"
 #include "app/ps_book.h"
@@ -41,8 +42,11 @@ std::size_t settle_settings(const std::vector<std::string>& args,
   apply_build_defaults(s, profile);
 
   while (next < args.size() && args[next].size() >= 2 && args[next][0] == '-')
-    do_one_flag(s, profile, args[next++].c_str());
-  if (next >= args.size()) usage_failure(usage_lines(profile), kNoFiles);
+    next += do_flag_at(s, profile, args, next);
+  check_book_options(s, args.size() - next);
+  const bool test_sheet = s.book.test_sheet != TestSheet::kNone;
+  if (next >= args.size() && !test_sheet) usage_failure(usage_lines(profile), kNoFiles);
+  if (test_sheet) fatal(kNoTestSheetWriter);
   return next;
 }
 

@@ -33,6 +33,32 @@ constexpr char kReversed[] = "numbers in the range are reversed";
 constexpr char kTooMany[] = "too many page numbers";
 constexpr char kRangeInList[] = "page range in page list";
 
+// Long option errors: the option as given ("--name=value", or "--name value"
+// when the value was the next argument), then one of the reasons below, or
+// one of the flag reasons above when the value has the grammar of a flag.
+constexpr char kOptionError[] = "Error in option `%s': %s; see `--help'\n";
+constexpr char kOptionGarbage[] =
+    "Error in option `%s': the part `%s' cannot be recognized; see `--help'\n";
+constexpr char kUnknownOption[] = "unknown option";
+constexpr char kValueMissing[] = "a value is missing";
+constexpr char kNoValueTaken[] = "the option takes no value";
+constexpr char kFlipValues[] = "the value must be short or long";
+constexpr char kSecondPassValues[] =
+    "the value must be same, reversed, turned or reversed-turned";
+constexpr char kTestSheetValues[] = "the value must be pdf or ps";
+constexpr char kPaperValues[] =
+    "the value must be a4, a5, a3, letter, legal or WIDTHxHEIGHT[mm|in|pt]";
+constexpr char kPairValues[] = "the value must be two lengths X,Y";
+constexpr char kLengthValue[] = "the value must be a length of 0 or more";
+constexpr char kCountValue[] = "the value must be a whole number of 0 or more";
+constexpr char kSewStationsValue[] = "the value must be a whole number from 1 to 50";
+constexpr char kPlanFileName[] = "the file name must end in .svg";
+// The word of the list that is no mark.
+constexpr char kUnknownMark[] = "unknown mark `%s' (marks: fold, cut, sew, collate)";
+constexpr char kTestSheetInput[] = "a test sheet is made without input files";
+// A test sheet asked for where the program cannot write one yet.
+constexpr char kNoTestSheetWriter[] = "Error: this program cannot write a test sheet yet\n";
+
 // Inputs.
 constexpr char kCannotOpenInput[] = "Error: cannot open input file `%s': %s\n";
 constexpr char kCannotReadInput[] = "Error: cannot read input file `%s': %s\n";
@@ -103,9 +129,11 @@ std::string message_of(const char* form,
 // fatal(message_of(form, parts)).
 [[noreturn]] void fatal_with(const char* form,
                              std::initializer_list<std::string_view> parts);
-// kFlagError for the flag argument `arg`.
+// kFlagError for the flag argument `arg`; kOptionError when `arg` is a long
+// option (it starts with "--"), so the number grammars serve both.
 [[noreturn]] void option_failure(const char* message, const char* arg);
-// kFlagGarbage: `rest` is the part of `arg` that was not recognised.
+// kFlagGarbage (kOptionGarbage for a long option): `rest` is the part of
+// `arg` that was not recognised.
 [[noreturn]] void garbage_failure(const char* rest, const char* arg);
 // The message (when not null), an empty line and the usage text.
 [[noreturn]] void usage_failure(const std::vector<const char*>& usage_lines,
