@@ -33,6 +33,13 @@ constexpr char kReversed[] = "numbers in the range are reversed";
 constexpr char kTooMany[] = "too many page numbers";
 constexpr char kRangeInList[] = "page range in page list";
 
+// Argument files that are streams (a pipe, a device): the path after '@'.
+constexpr char kCannotReadArgumentFile[] =
+    "Error: cannot read argument file `%s': %s\n";
+// One longer than kArgumentFileLimit bytes: an endless device, not a list.
+constexpr char kArgumentFileTooLong[] =
+    "Error: argument file `%s' is longer than 64 MiB\n";
+
 // Inputs.
 constexpr char kCannotOpenInput[] = "Error: cannot open input file `%s': %s\n";
 constexpr char kCannotReadInput[] = "Error: cannot read input file `%s': %s\n";
