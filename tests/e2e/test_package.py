@@ -101,6 +101,12 @@ class DebianPackage(unittest.TestCase):
 
     def test_lintian_finds_nothing(self):
         gsutil.require(self, "lintian")
+        # Only a Release build links the PDF module stripped, and the
+        # package holds the module as built.
+        with open(os.path.join(qstest.BUILD_DIR, "CMakeCache.txt")) as f:
+            release = "\nCMAKE_BUILD_TYPE:STRING=Release\n" in f.read()
+        if not release:
+            self.skipTest("the package of a build other than Release")
         proc = subprocess.run(["lintian", "--fail-on", "error,warning",
                                self.deb], stdout=subprocess.PIPE,
                               stderr=subprocess.STDOUT, timeout=600)
