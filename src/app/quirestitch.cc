@@ -64,13 +64,13 @@ int run_PS(const RunSettings& s, const Action& action,
 }
 
 int run_checked(int argc, char** argv, const BuildProfile& profile) {
-  std::vector<std::string> args = expand_argument_files(argc, argv);
+  RunState state;
+  std::vector<std::string> args = expand_argument_files(argc, argv, state);
   RunSettings s = initial_settings(profile);
   const std::size_t first_input = settle_settings(args, profile, s);
   const Action& action = *find_action(s.progtype);
 
   // The first input's first bytes choose the way of the run.
-  RunState state;
   const std::vector<std::string> names(args.begin() + first_input, args.end());
   const InputRef first = open_input(names[0], state);
   if (is_PDF_input(first->bytes())) return run_PDF(s, action, names, first, state);
