@@ -42,19 +42,23 @@ void Sha256::compress(const unsigned char* block) {
         rotr(w[i - 2], 17) ^ rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
     w[i] = w[i - 16] + s0 + w[i - 7] + s1;
   }
-  std::uint32_t v[8];
-  for (int i = 0; i < 8; ++i) v[i] = state_[i];
+  std::uint32_t a = state_[0], b = state_[1], c = state_[2], d = state_[3];
+  std::uint32_t e = state_[4], f = state_[5], g = state_[6], h = state_[7];
   for (int i = 0; i < 64; ++i) {
-    const std::uint32_t e = v[4];
-    const std::uint32_t a = v[0];
-    const std::uint32_t t1 = v[7] + (rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25)) +
-                             ((e & v[5]) ^ (~e & v[6])) + kRound[i] + w[i];
-    const std::uint32_t t2 = (rotr(a, 2) ^ rotr(a, 13) ^ rotr(a, 22)) +
-                             ((a & v[1]) ^ (a & v[2]) ^ (v[1] & v[2]));
-    for (int j = 7; j > 0; --j) v[j] = v[j - 1];
-    v[4] += t1;
-    v[0] = t1 + t2;
+    const std::uint32_t t1 = h + (rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25)) +
+                             ((e & f) ^ (~e & g)) + kRound[i] + w[i];
+    const std::uint32_t t2 =
+        (rotr(a, 2) ^ rotr(a, 13) ^ rotr(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
+    h = g;
+    g = f;
+    f = e;
+    e = d + t1;
+    d = c;
+    c = b;
+    b = a;
+    a = t1 + t2;
   }
+  const std::uint32_t v[8] = {a, b, c, d, e, f, g, h};
   for (int i = 0; i < 8; ++i) state_[i] += v[i];
 }
 
@@ -62,6 +66,12 @@ void Sha256::add(const void* data, std::size_t size) {
   const unsigned char* p = static_cast<const unsigned char*>(data);
   length_ += size;
   while (size > 0) {
+    if (used_ == 0 && size >= 64) {  // whole blocks from where they stand
+      compress(p);
+      p += 64;
+      size -= 64;
+      continue;
+    }
     const std::size_t take = size < 64 - used_ ? size : 64 - used_;
     std::memcpy(block_ + used_, p, take);
     used_ += take;
