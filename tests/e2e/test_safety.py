@@ -217,11 +217,20 @@ def preexec_for(case):
     return preexec
 
 
+def env_for(case):
+    """The environment: the leak check of a sanitizer build needs a thread
+    at the exit, which a limit of processes may not leave it."""
+    if case.nproc is None:
+        return None
+    options = os.environ.get("ASAN_OPTIONS", "")
+    return dict(os.environ, ASAN_OPTIONS=options + ":detect_leaks=0")
+
+
 def start(case, folder, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
           argv=None):
     return subprocess.Popen(argv or argv_of(case), cwd=folder, stdin=stdin,
                             stdout=stdout, stderr=subprocess.PIPE,
-                            preexec_fn=preexec_for(case))
+                            preexec_fn=preexec_for(case), env=env_for(case))
 
 
 def finish(proc, timeout=120):
