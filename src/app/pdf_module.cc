@@ -11,8 +11,9 @@
 //    it is sticky (then an entry below it can be removed or renamed only by
 //    its owner or the folder's, who are both trusted here); the file may not
 //    be written by its group or others;
-//  - it is opened without following a link and without waiting, and must be
-//    a regular file;
+//  - no link is followed, among the folders (a link there counts as no
+//    folder, and the module is not there) or at the file; it is opened
+//    without waiting, and must be a regular file;
 //  - its bytes, read through that descriptor, have the SHA-256 digest that
 //    the build computed of the module (qs_pdf_module_sha256).
 // The loader then opens the same descriptor through /proc/self/fd/, so it
