@@ -1,6 +1,7 @@
 #include "app/quirestitch.h"
 
 #include <cstdio>
+#include <exception>
 #include <new>
 #include <string>
 #include <vector>
@@ -98,6 +99,8 @@ int run(int argc, char** argv, const BuildProfile& profile) {
   } catch (const std::bad_alloc&) {
     // Allocation failures outside the reader and the merge.
     fatal(kRunOutOfMemory);
+  } catch (const std::exception& e) {
+    fatal_with(kRunFailed, {e.what()});
   }
 }
 

@@ -91,6 +91,15 @@ constexpr char kCannotReadPDF[] = "Error: cannot read PDF file `%s': %s\n";
 constexpr char kCannotReadPDFInputs[] = "Error: cannot read the PDF input files: %s\n";
 // The reason the program's PDF module cannot be loaded.
 constexpr char kCannotLoadPDFModule[] = "Error: cannot load the PDF module: %s\n";
+// The reasons, for the module's file or a folder (`%s') on its path.
+constexpr char kModuleMissing[] =
+    "it is neither in module/ nor in ../lib/quirestitch/ beside the program";
+constexpr char kModuleNotBuiltIn[] = "this program was built without it";
+constexpr char kModuleNotRegular[] = "it is not a regular file";
+constexpr char kModuleForeign[] = "it belongs to another user";
+constexpr char kModuleWritable[] = "it may be written by other users";
+constexpr char kModuleFolderWritable[] = "its folder `%s' may be written by other users";
+constexpr char kModuleOtherBuild[] = "it belongs to another build";
 
 // The document, against the flags: --keep-last's number, then the pages.
 constexpr char kKeepLastTooMany[] =
@@ -112,6 +121,10 @@ constexpr char kWriteError[] = ">>>> write error while writing PostScript <<<<\n
 
 // The run: memory that ran out outside the reader and the merge.
 constexpr char kRunOutOfMemory[] = "Error: out of memory\n";
+// Any other failure the run did not expect, with what it says of itself.
+constexpr char kRunFailed[] = "Error: the run failed: %s\n";
+// Its text for an exception that says nothing of itself.
+constexpr char kUnknownFailure[] = "unknown exception";
 
 // Internal consistency failures.
 constexpr char kPagesLost[] = ">>>> PROGRAM ERROR: pages lost\n";
