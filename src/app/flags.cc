@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "app/long_options.h"
 #include "app/outfiles.h"
 #include "base/fatal.h"
 #include "base/numbers.h"
@@ -25,7 +26,7 @@ double length_in_inches(double value, const BuildProfile& profile) {
 
 void do_help_or_version(const BuildProfile& profile, const char* arg) {
   if (std::strcmp(arg, "--help") == 0) {
-    for (const char* line : usage_lines(profile)) std::fputs(line, stdout);
+    std::fputs(help_text(profile).c_str(), stdout);
   } else if (std::strcmp(arg, "--version") == 0) {
     std::fputs("quirestitch " QS_VERSION "\n", stdout);
   } else {
@@ -36,9 +37,27 @@ void do_help_or_version(const BuildProfile& profile, const char* arg) {
 }
 
 void do_one_flag(RunSettings& s, const BuildProfile& profile, const char* arg) {
-  const char* value = arg + 2;
+  if (arg[1] == '-' && arg[2] != '\0') {
+    do_long_option(s, profile, arg, nullptr);
+    return;
+  }
+  apply_flag(s, profile, arg[1], arg + 2, arg);
+}
+
+std::size_t do_flag_at(RunSettings& s, const BuildProfile& profile,
+                       const std::vector<std::string>& args, std::size_t i) {
+  const char* arg = args[i].c_str();
+  if (arg[0] == '-' && arg[1] == '-' && arg[2] != '\0')
+    return do_long_option(s, profile, arg,
+                          i + 1 < args.size() ? args[i + 1].c_str() : nullptr);
+  do_one_flag(s, profile, arg);
+  return 1;
+}
+
+void apply_flag(RunSettings& s, const BuildProfile& profile, char letter,
+                const char* value, const char* arg) {
   sheet_measurements& m = s.measurements;
-  switch (arg[1]) {
+  switch (letter) {
     case '2': s.d_flag = 0; break;
     case 'd': s.d_flag = 1; break;
     case 'l': s.left_page_upside_down = 1; break;
@@ -64,7 +83,6 @@ void do_one_flag(RunSettings& s, const BuildProfile& profile, const char* arg) {
       s.outname = value;
       break;
     case 'p': set_page_range(s.selection, value, arg); break;
-    case '-': do_help_or_version(profile, arg); [[fallthrough]];
     default: usage_failure(usage_lines(profile), kUnknownFlag);
   }
 }

@@ -1,6 +1,7 @@
 #include "app/quirestitch.h"
 
 #include <cstdio>
+#include <exception>
 #include <new>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "app/argfiles.h"
 #include "app/flags.h"
 #include "app/book_run.h"
+#include "app/long_options.h"
 #include "app/outfiles.h"
 #include "app/pdf_run.h"
 #include "app/ps_book.h"
@@ -41,8 +43,11 @@ std::size_t settle_settings(const std::vector<std::string>& args,
   apply_build_defaults(s, profile);
 
   while (next < args.size() && args[next].size() >= 2 && args[next][0] == '-')
-    do_one_flag(s, profile, args[next++].c_str());
-  if (next >= args.size()) usage_failure(usage_lines(profile), kNoFiles);
+    next += do_flag_at(s, profile, args, next);
+  check_book_options(s, args.size() - next);
+  const bool test_sheet = s.book.test_sheet != TestSheet::kNone;
+  if (next >= args.size() && !test_sheet) usage_failure(usage_lines(profile), kNoFiles);
+  if (test_sheet) fatal(kNoTestSheetWriter);
   return next;
 }
 
@@ -60,13 +65,13 @@ int run_PS(const RunSettings& s, const Action& action,
 }
 
 int run_checked(int argc, char** argv, const BuildProfile& profile) {
-  std::vector<std::string> args = expand_argument_files(argc, argv);
+  RunState state;
+  std::vector<std::string> args = expand_argument_files(argc, argv, state);
   RunSettings s = initial_settings(profile);
   const std::size_t first_input = settle_settings(args, profile, s);
   const Action& action = *find_action(s.progtype);
 
   // The first input's first bytes choose the way of the run.
-  RunState state;
   const std::vector<std::string> names(args.begin() + first_input, args.end());
   const InputRef first = open_input(names[0], state);
   if (is_PDF_input(first->bytes())) return run_PDF(s, action, names, first, state);
@@ -94,6 +99,8 @@ int run(int argc, char** argv, const BuildProfile& profile) {
   } catch (const std::bad_alloc&) {
     // Allocation failures outside the reader and the merge.
     fatal(kRunOutOfMemory);
+  } catch (const std::exception& e) {
+    fatal_with(kRunFailed, {e.what()});
   }
 }
 

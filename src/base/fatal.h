@@ -33,6 +33,38 @@ constexpr char kReversed[] = "numbers in the range are reversed";
 constexpr char kTooMany[] = "too many page numbers";
 constexpr char kRangeInList[] = "page range in page list";
 
+// Long option errors: the option as given ("--name=value", or "--name value"
+// when the value was the next argument), then one of the reasons below, or
+// one of the flag reasons above when the value has the grammar of a flag.
+constexpr char kOptionError[] = "Error in option `%s': %s; see `--help'\n";
+constexpr char kOptionGarbage[] =
+    "Error in option `%s': the part `%s' cannot be recognized; see `--help'\n";
+constexpr char kUnknownOption[] = "unknown option";
+constexpr char kValueMissing[] = "a value is missing";
+constexpr char kNoValueTaken[] = "the option takes no value";
+constexpr char kFlipValues[] = "the value must be short or long";
+constexpr char kSecondPassValues[] =
+    "the value must be same, reversed, turned or reversed-turned";
+constexpr char kTestSheetValues[] = "the value must be pdf or ps";
+constexpr char kPaperValues[] =
+    "the value must be a4, a5, a3, letter, legal or WIDTHxHEIGHT[mm|in|pt]";
+constexpr char kPairValues[] = "the value must be two lengths X,Y";
+constexpr char kLengthValue[] = "the value must be a length of 0 or more";
+constexpr char kCountValue[] = "the value must be a whole number of 0 or more";
+constexpr char kSewStationsValue[] = "the value must be a whole number from 1 to 50";
+constexpr char kPlanFileName[] = "the file name must end in .svg";
+// The word of the list that is no mark.
+constexpr char kUnknownMark[] = "unknown mark `%s' (marks: fold, cut, sew, collate)";
+constexpr char kTestSheetInput[] = "a test sheet is made without input files";
+// A test sheet asked for where the program cannot write one yet.
+constexpr char kNoTestSheetWriter[] = "Error: this program cannot write a test sheet yet\n";
+// Argument files that are streams (a pipe, a device): the path after '@'.
+constexpr char kCannotReadArgumentFile[] =
+    "Error: cannot read argument file `%s': %s\n";
+// One longer than kArgumentFileLimit bytes: an endless device, not a list.
+constexpr char kArgumentFileTooLong[] =
+    "Error: argument file `%s' is longer than 64 MiB\n";
+
 // Inputs.
 constexpr char kCannotOpenInput[] = "Error: cannot open input file `%s': %s\n";
 constexpr char kCannotReadInput[] = "Error: cannot read input file `%s': %s\n";
@@ -59,6 +91,24 @@ constexpr char kCannotReadPDF[] = "Error: cannot read PDF file `%s': %s\n";
 constexpr char kCannotReadPDFInputs[] = "Error: cannot read the PDF input files: %s\n";
 // The reason the program's PDF module cannot be loaded.
 constexpr char kCannotLoadPDFModule[] = "Error: cannot load the PDF module: %s\n";
+// The reasons, for the module's file or a folder (`%s') on its path.
+constexpr char kModuleMissing[] =
+    "it is neither in module/ nor in ../lib/quirestitch/ beside the program";
+constexpr char kModuleNotBuiltIn[] = "this program was built without it";
+constexpr char kModuleNotRegular[] = "it is not a regular file";
+constexpr char kModuleForeign[] = "it belongs to another user";
+constexpr char kModuleWritable[] = "it may be written by other users";
+constexpr char kModuleFolderWritable[] = "its folder `%s' may be written by other users";
+constexpr char kModuleOtherBuild[] = "it belongs to another build";
+
+// The document, against the flags: --keep-last's number, then the pages.
+constexpr char kKeepLastTooMany[] =
+    "Error: --keep-last=%s asks for more pages than the input has (%s)\n";
+// The creep as given, the largest move, and a quarter of a half's width,
+// each with its unit.
+constexpr char kCreepTooLarge[] =
+    "Error: --creep=%s moves the pages of an innermost sheet by %s, more than"
+    " a quarter of their half (%s)\n";
 
 // Outputs.
 constexpr char kCannotCreateOutput[] = "Error: cannot create output file `%s'\n";
@@ -71,6 +121,10 @@ constexpr char kWriteError[] = ">>>> write error while writing PostScript <<<<\n
 
 // The run: memory that ran out outside the reader and the merge.
 constexpr char kRunOutOfMemory[] = "Error: out of memory\n";
+// Any other failure the run did not expect, with what it says of itself.
+constexpr char kRunFailed[] = "Error: the run failed: %s\n";
+// Its text for an exception that says nothing of itself.
+constexpr char kUnknownFailure[] = "unknown exception";
 
 // Internal consistency failures.
 constexpr char kPagesLost[] = ">>>> PROGRAM ERROR: pages lost\n";
@@ -94,9 +148,11 @@ std::string message_of(const char* form,
 // fatal(message_of(form, parts)).
 [[noreturn]] void fatal_with(const char* form,
                              std::initializer_list<std::string_view> parts);
-// kFlagError for the flag argument `arg`.
+// kFlagError for the flag argument `arg`; kOptionError when `arg` is a long
+// option (it starts with "--"), so the number grammars serve both.
 [[noreturn]] void option_failure(const char* message, const char* arg);
-// kFlagGarbage: `rest` is the part of `arg` that was not recognised.
+// kFlagGarbage (kOptionGarbage for a long option): `rest` is the part of
+// `arg` that was not recognised.
 [[noreturn]] void garbage_failure(const char* rest, const char* arg);
 // The message (when not null), an empty line and the usage text.
 [[noreturn]] void usage_failure(const std::vector<const char*>& usage_lines,

@@ -25,12 +25,18 @@ void fatal_with(const char* form, std::initializer_list<std::string_view> parts)
   fatal(message_of(form, parts));
 }
 
+namespace {
+
+bool is_long_option(const char* arg) { return arg[0] == '-' && arg[1] == '-'; }
+
+}  // namespace
+
 void option_failure(const char* message, const char* arg) {
-  fatal_with(kFlagError, {arg, message});
+  fatal_with(is_long_option(arg) ? kOptionError : kFlagError, {arg, message});
 }
 
 void garbage_failure(const char* rest, const char* arg) {
-  fatal_with(kFlagGarbage, {arg, rest});
+  fatal_with(is_long_option(arg) ? kOptionGarbage : kFlagGarbage, {arg, rest});
 }
 
 void usage_failure(const std::vector<const char*>& usage_lines,

@@ -1,5 +1,6 @@
 #include "base/numbers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -42,26 +43,37 @@ const char* skip_number(const char* text) {
   return text;
 }
 
-std::int32_t checked_atoi(const char* value, const char* arg) {
-  if (!is_digit(*value)) option_failure(kNumberMissing, arg);
-  std::int64_t n = 0;
+const char* read_count(const char* value, std::int32_t& n, const char** end) {
+  if (!is_digit(*value)) return kNumberMissing;
+  std::int64_t v = 0;
   constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
-  for (const char* p = value; is_digit(*p); ++p) {
-    n = n * 10 + (*p - '0');
-    if (n > kMax) return static_cast<std::int32_t>(kMax);
-  }
-  return static_cast<std::int32_t>(n);
+  const char* p = value;
+  for (; is_digit(*p); ++p) v = std::min(v * 10 + (*p - '0'), kMax + 1);
+  n = static_cast<std::int32_t>(std::min(v, kMax));
+  if (end != nullptr) *end = p;
+  return nullptr;
+}
+
+const char* read_decimal(const char* value, double& d, const char** end) {
+  char c = *value;
+  if (!(is_digit(c) || c == '+' || c == '-' || c == '.')) return kDecimalMissing;
+  std::size_t n = decimal_prefix(value);
+  d = 0.0;
+  if (n != 0) d = std::strtod(std::string(value, n).c_str(), nullptr);
+  if (std::isinf(d)) return kDecimalRange;
+  if (end != nullptr) *end = value + n;
+  return nullptr;
+}
+
+std::int32_t checked_atoi(const char* value, const char* arg) {
+  std::int32_t n = 0;
+  if (const char* reason = read_count(value, n)) option_failure(reason, arg);
+  return n;
 }
 
 double checked_atod(const char* value, const char* arg) {
-  char c = *value;
-  if (!(is_digit(c) || c == '+' || c == '-' || c == '.'))
-    option_failure(kDecimalMissing, arg);
-  std::size_t n = decimal_prefix(value);
-  if (n == 0) return 0.0;
-  std::string prefix(value, n);
-  double d = std::strtod(prefix.c_str(), nullptr);
-  if (std::isinf(d)) option_failure(kDecimalRange, arg);
+  double d = 0.0;
+  if (const char* reason = read_decimal(value, d)) option_failure(reason, arg);
   return d;
 }
 

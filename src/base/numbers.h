@@ -14,6 +14,13 @@ std::int32_t checked_atoi(const char* value, const char* arg);
 // A decimal number: optional sign, digits, point, fraction, exponent; only
 // the longest such prefix counts.
 double checked_atod(const char* value, const char* arg);
+// The same two grammars without the exit: each returns null and sets `n`
+// or `d`, or returns the reason (kNumberMissing, kDecimalMissing,
+// kDecimalRange). `end`, when given, is set past the characters read.
+const char* read_count(const char* value, std::int32_t& n,
+                       const char** end = nullptr);
+const char* read_decimal(const char* value, double& d,
+                         const char** end = nullptr);
 // The first position of `text` that is not a digit.
 const char* skip_number(const char* text);
 

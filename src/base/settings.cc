@@ -17,6 +17,7 @@ double a4_default_width() {
 RunSettings initial_settings(const BuildProfile& profile) {
   RunSettings s;
   s.d_flag = profile.one_file ? 1 : 0;
+  s.book.millimetres = profile.millimetres;
   return s;
 }
 

@@ -69,6 +69,7 @@ struct BookOptions {
   double creep = 0.0;           // inches: the thickness of one sheet
   unsigned marks = 0;           // kMark* bits
   std::int32_t sew_stations = 5;
+  bool millimetres = true;      // the build's unit: the marks' sizes follow it
   TestSheet test_sheet = TestSheet::kNone;
   bool plan = false;       // --plan: print the plan, write no file
   std::string plan_svg;    // --plan=FILE.svg: draw it there instead

@@ -113,6 +113,8 @@ class SideGeometry {
  private:
   void place_half(int half, std::int64_t page, bool second, bool turned,
                   double creep, HalfPlacement& out) const;
+  void add_marks(bool second, bool turned, const SideInfo& info,
+                 std::vector<Mark>& marks) const;
 
   sheet_measurements m_;
   BookOptions book_;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "base/fatal.h"
 #include "base/pagesel.h"
@@ -22,6 +24,31 @@ Sheet signature_sheet(std::int64_t m, std::int64_t k) {
   return {m - 1 - 2 * k, m + 2 * k, m + 1 + 2 * k, m - 2 - 2 * k};
 }
 
+// The sheets of the book shared out into signatures, from position start.
+struct Shares {
+  std::int64_t start, nsheets, nsigs;
+  // The first position of signature k + 1.
+  std::int64_t first_of(std::int64_t k) const {
+    return start + 4 * signature_boundary(nsheets, nsigs, k);
+  }
+};
+
+// The signatures, counted from 1, that hold a position of the span.
+Span signatures_holding(const Shares& sh, const Span& t) {
+  std::int64_t lo = 1, hi = sh.nsigs;
+  while (lo < hi) {  // the first whose end lies at t.first or beyond
+    std::int64_t mid = lo + (hi - lo) / 2;
+    if (sh.first_of(mid) >= t.first + 1) hi = mid; else lo = mid + 1;
+  }
+  const std::int64_t first = lo;
+  lo = 1, hi = sh.nsigs;
+  while (lo < hi) {  // the last that starts at or before t.last
+    std::int64_t mid = lo + (hi - lo + 1) / 2;
+    if (sh.first_of(mid - 1) <= t.last) lo = mid; else hi = mid - 1;
+  }
+  return {first, lo};
+}
+
 }  // namespace
 
 // T is below 2^33 (three 31-bit counts). With at least 4 pages a signature
@@ -34,13 +61,47 @@ std::int64_t signature_boundary(std::int64_t nsheets, std::int64_t nsigs,
                                     (2 * wide{nsigs}));
 }
 
+std::int64_t largest_signature(const RunSettings& s, std::int64_t page_count) {
+  const std::int64_t total = std::int64_t{s.empty_pages_before} + page_count +
+                             s.empty_pages_after;
+  const std::int64_t nsheets = (total + 3) / 4;
+  const std::int64_t per = s.npages_in_signature;
+  const std::int64_t nsigs = per != 0 ? (per + total - 1) / per : 1;
+  if (nsigs <= 0) return nsheets;
+  std::int64_t largest = 0;
+  // Signatures differ by one sheet at most: the first two tell.
+  for (std::int64_t k = 1; k <= std::min<std::int64_t>(nsigs, 2); ++k)
+    largest = std::max(largest, signature_boundary(nsheets, nsigs, k) -
+                                    signature_boundary(nsheets, nsigs, k - 1));
+  return largest;
+}
+
+void check_creep(const RunSettings& s, std::int64_t page_count) {
+  if (!(s.book.creep > 0)) return;
+  const double move = static_cast<double>(largest_signature(s, page_count) - 1) *
+                      s.book.creep;
+  const double limit = s.measurements.height / 8;  // a half is half the height wide
+  if (move <= limit) return;
+  auto length = [&](double inches) {
+    char text[64];
+    if (s.book.millimetres)
+      std::snprintf(text, sizeof text, "%g mm", inches / kInchesPerMillimetre);
+    else
+      std::snprintf(text, sizeof text, "%g in", inches);
+    return std::string(text);
+  };
+  std::string given = length(s.book.creep);
+  given.erase(given.find(' '));
+  fatal_with(kCreepTooLarge, {given, length(move), length(limit)});
+}
+
 int any_index_in_requested_range(const PlanContext& c, std::int64_t first,
                                  std::int64_t last) {
-  // Indices outside the document are never requested.
-  first = std::max<std::int64_t>(first, 0);
-  last = std::min<std::int64_t>(last, std::int64_t{c.document.page_count} - 1);
-  for (std::int64_t i = first; i <= last; ++i)
-    if (index_in_requested_range(c.settings.selection, c.document, i)) return 1;
+  // Only the positions of the text can be requested.
+  for (const Span& t : c.map.text_spans())
+    for (std::int64_t p = std::max(first, t.first); p <= std::min(last, t.last); ++p)
+      if (index_in_requested_range(c.settings.selection, c.document, c.map.index(p)))
+        return 1;
   return 0;
 }
 
@@ -66,30 +127,28 @@ std::int64_t write_signature(PlanContext& c, std::int64_t first,
     return nsheets;
   }
   // With a page list only sheets that carry a page of the document can be
-  // written: those whose left pair or right pair reaches into it.
-  const std::int64_t count = c.document.page_count;
-  std::int64_t spans[2][2] = {
-      {ceil_div(m - 1 - count, 2), floor_div(m - 1, 2)},
-      {ceil_div(-m - 1, 2), floor_div(count - 1 - m, 2)},
-  };
-  for (auto& s : spans) {
-    s[0] = std::max<std::int64_t>(s[0], 0);
-    s[1] = std::min<std::int64_t>(s[1], nsheets - 1);
+  // written: those whose left pair (m - 1 - 2k, m - 2 - 2k) or right pair
+  // (m + 2k, m + 1 + 2k) reaches into the positions of the text.
+  std::vector<Span> spans;
+  for (const Span& t : c.map.text_spans()) {
+    spans.push_back({ceil_div(m - 2 - t.last, 2), floor_div(m - 1 - t.first, 2)});
+    spans.push_back({ceil_div(t.first - m - 1, 2), floor_div(t.last - m, 2)});
   }
-  if (spans[1][0] < spans[0][0]) std::swap(spans[0], spans[1]);
+  for (Span& s : spans) {
+    s.first = std::max<std::int64_t>(s.first, 0);
+    s.last = std::min<std::int64_t>(s.last, nsheets - 1);
+  }
   std::int64_t written = 0;
-  std::int64_t next = 0;  // sheets below this are done
-  for (auto& s : spans) {
-    for (std::int64_t k = std::max(s[0], next); k <= s[1]; ++k) {
+  for (const Span& s : joined(spans)) {
+    for (std::int64_t k = s.first; k <= s.last; ++k) {
       Sheet sh = signature_sheet(m, k);
       for (std::int64_t i : sh) {
-        if (index_in_singleton_list(sel, c.document, i)) {
+        if (index_in_singleton_list(sel, c.document, c.map.index(i))) {
           written += write_2up_sheet(c, sh[0], sh[1], sh[2], sh[3], info(k));
           break;
         }
       }
     }
-    next = std::max(next, s[1] + 1);
   }
   return written;
 }
@@ -100,38 +159,24 @@ std::int64_t write_bound_book(PlanContext& c, std::int64_t& signatures) {
   const std::int64_t nsheets = (total + 3) / 4;
   const std::int64_t per = r.npages_in_signature;
   const std::int64_t nsigs = per != 0 ? (per + total - 1) / per : 1;
-  const std::int64_t before = r.empty_pages_before;
-  const std::int64_t count = c.document.page_count;
+  const Shares shares{-std::int64_t{r.empty_pages_before}, nsheets, nsigs};
+  c.map = book_map(c, shares.start + 4 * nsheets - 1);
   const bool list = singleton_list_requested(r.selection);
-  if (nsigs == 0 || count == 0) {  // no page at all: nothing to write
-    if (list) signatures += nsigs;
-    return 0;
-  }
-  auto first_of = [&](std::int64_t k) {  // first index of signature k + 1
-    return -before + 4 * signature_boundary(nsheets, nsigs, k);
-  };
-  // Only the signatures from k_lo to k_hi hold pages of the document; the
-  // others are blank and pass only with a page list, writing no sheet.
-  std::int64_t lo = 1, hi = nsigs;
-  while (lo < hi) {  // smallest k whose end lies at index 0 or beyond
-    std::int64_t mid = lo + (hi - lo) / 2;
-    if (first_of(mid) >= 1) hi = mid; else lo = mid + 1;
-  }
-  const std::int64_t k_lo = lo;
-  lo = 1, hi = nsigs;
-  while (lo < hi) {  // largest k that starts at or before the last page
-    std::int64_t mid = lo + (hi - lo + 1) / 2;
-    if (first_of(mid - 1) <= count - 1) lo = mid; else hi = mid - 1;
-  }
-  const std::int64_t k_hi = lo;
-  if (list) signatures += nsigs - (k_hi - k_lo + 1);
+  if (list) signatures += nsigs;  // every signature passes a page list
+  // Only the signatures that hold pages of the document are visited; the
+  // others are blank and pass only with a page list, writing no sheet. No
+  // page at all: no signature is visited.
+  std::vector<Span> held;
+  for (const Span& t : c.map.text_spans()) held.push_back(signatures_holding(shares, t));
   std::int64_t written = 0;
-  for (std::int64_t k = k_lo; k <= k_hi; ++k) {
-    const std::int64_t first = first_of(k - 1);
-    const std::int64_t size = first_of(k) - first;
-    if (list || any_index_in_requested_range(c, first, first + size - 1)) {
-      written += write_signature(c, first, size, k - 1);
-      ++signatures;
+  for (const Span& ks : joined(held)) {
+    for (std::int64_t k = ks.first; k <= ks.last; ++k) {
+      const std::int64_t first = shares.first_of(k - 1);
+      const std::int64_t size = shares.first_of(k) - first;
+      if (list || any_index_in_requested_range(c, first, first + size - 1)) {
+        written += write_signature(c, first, size, k - 1);
+        if (!list) ++signatures;
+      }
     }
   }
   return written;

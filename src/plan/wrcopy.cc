@@ -1,20 +1,16 @@
 #include "plan/wrcopy.h"
 
-#include <algorithm>
-
-#include "plan/wrstack.h"
-
 namespace qs {
 
+// The copy's book is the document in whole pairs: blank pages before and
+// after would only add pairs that are never selected. With pages kept at
+// the end, the blank page that evens out an odd count goes before them.
 std::int64_t write_copy(PlanContext& c) {
-  // Pairs past the document are never selected.
-  const std::int64_t pairs = std::min<std::int64_t>(
-      (total_positions(c) + 1) / 2, (std::int64_t{c.document.page_count} + 1) / 2);
+  const std::int64_t pairs = (std::int64_t{c.document.page_count} + 1) / 2;
+  c.map = book_map(c, 2 * pairs - 1);
   std::int64_t written = 0;
   for (std::int64_t i = 0; i < pairs; ++i) {
-    if (!index_requested(c.settings.selection, c.document, 2 * i) &&
-        !index_requested(c.settings.selection, c.document, 2 * i + 1))
-      continue;
+    if (!c.position_requested(2 * i) && !c.position_requested(2 * i + 1)) continue;
     c.put_pair(2 * i, 2 * i + 1);
     ++written;
   }

@@ -1,7 +1,7 @@
 #include "plan/wrstack.h"
 
 #include <algorithm>
-
+#include <vector>
 
 namespace qs {
 
@@ -25,24 +25,35 @@ SideInfo sheet_of_its_own(std::int64_t i) {
 
 }  // namespace
 
-// Sheets past the document's last page carry blank pages only and are never
-// written; the loops end before them.
+// Sheets that hold no page of the document carry blank pages only and are
+// never written; the loops visit only the sheets that hold the text.
 std::int64_t write_folder(PlanContext& c, std::int64_t nsheets) {
-  std::int64_t end = std::min(nsheets, (std::int64_t{c.document.page_count} + 3) / 4);
+  c.map = book_map(c, 4 * nsheets - 1);
+  std::vector<Span> sheets;
+  for (const Span& t : c.map.text_spans()) sheets.push_back({t.first / 4, t.last / 4});
   std::int64_t written = 0;
-  for (std::int64_t i = 0; i < end; ++i)
-    written += write_requested_sheet(c, 4 * i, 4 * i + 1, 4 * i + 2, 4 * i + 3,
-                                     sheet_of_its_own(i));
+  for (const Span& r : joined(sheets))
+    for (std::int64_t i = r.first; i <= r.last; ++i)
+      written += write_requested_sheet(c, 4 * i, 4 * i + 1, 4 * i + 2, 4 * i + 3,
+                                       sheet_of_its_own(i));
   return written;
 }
 
+// Sheet i holds 2i and 2i + 1 of the left halves and 2N + 2i and
+// 2N + 2i + 1 of the right halves.
 std::int64_t write_glued(PlanContext& c, std::int64_t nsheets) {
-  std::int64_t end = std::min(nsheets, (std::int64_t{c.document.page_count} + 1) / 2);
-  std::int64_t written = 0;
   const std::int64_t n2 = 2 * nsheets;
-  for (std::int64_t i = 0; i < end; ++i)
-    written += write_requested_sheet(c, 2 * i, n2 + 2 * i, n2 + 2 * i + 1, 2 * i + 1,
-                                     sheet_of_its_own(i));
+  c.map = book_map(c, 2 * n2 - 1);
+  std::vector<Span> sheets;
+  for (const Span& t : c.map.text_spans()) {
+    if (t.first < n2) sheets.push_back({t.first / 2, std::min(t.last, n2 - 1) / 2});
+    if (t.last >= n2) sheets.push_back({(std::max(t.first, n2) - n2) / 2, (t.last - n2) / 2});
+  }
+  std::int64_t written = 0;
+  for (const Span& r : joined(sheets))
+    for (std::int64_t i = r.first; i <= r.last; ++i)
+      written += write_requested_sheet(c, 2 * i, n2 + 2 * i, n2 + 2 * i + 1, 2 * i + 1,
+                                       sheet_of_its_own(i));
   return written;
 }
 

@@ -65,8 +65,14 @@ def project_version():
                          re.M).group(1)
 
 
+def help_text(deliverable):
+    r = run(["--help"], deliverable=deliverable, stdin=None)
+    assert (r.rc, r.err) == (0, b""), r
+    return r.out
+
+
 class HelpAndVersion(unittest.TestCase):
-    """--help prints the build's usage text on standard output, --version
+    """--help prints the build's help text on standard output, --version
     one line; both end the run with status 0 before any file is read or
     written, wherever a flag may stand."""
     # (program name, arguments before the flag, arguments after it)
@@ -86,7 +92,8 @@ class HelpAndVersion(unittest.TestCase):
     def test_help_and_version_wherever_a_flag_stands(self):
         version = ("quirestitch %s\n" % project_version()).encode()
         for deliverable in DELIVERABLES:
-            for flag, expected in (("--help", usage(deliverable)),
+            self.assertNotEqual(help_text(deliverable), usage(deliverable))
+            for flag, expected in (("--help", help_text(deliverable)),
                                    ("--version", version)):
                 for name, before, after in self.PLACES:
                     args = before + [flag] + after
@@ -107,10 +114,20 @@ class HelpAndVersion(unittest.TestCase):
             (["-B", "-s", "--help", "in.ps"],
              b"Error in flag `-s': number missing\n"),
             (["-B", "-version", "in.ps"], None),
-            (["-B", "--Help", "in.ps"], None),
-            (["-B", "--help=x", "in.ps"], None),
-            (["-B", "--versions", "in.ps"], None),
-            (["-B", "---help", "in.ps"], None),
+            (["-B", "--", "--help", "in.ps"], None),
+            # Long options that are not these two.
+            (["-B", "--Help", "in.ps"],
+             b"Error in option `--Help': unknown option; see `--help'\n"),
+            (["-B", "--help=x", "in.ps"],
+             b"Error in option `--help=x': the option takes no value; "
+             b"see `--help'\n"),
+            (["-B", "--versions", "in.ps"],
+             b"Error in option `--versions': unknown option; see `--help'\n"),
+            (["-B", "---help", "in.ps"],
+             b"Error in option `---help': unknown option; see `--help'\n"),
+            # The value of an option, whatever it looks like.
+            (["-B", "--output", "--help"],
+             b"There are no files to process\n\n" + usage(A4_DUO)),
             # An action flag that is not one, before it.
             (["-Q", "--help"],
              b"Action indicator is not B, C, G or F\n\n" + usage(A4_DUO)),

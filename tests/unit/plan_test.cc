@@ -307,6 +307,211 @@ TEST(CopyAction, Pairs) {
   EXPECT_EQ(copy(s, d5).first, 0);
 }
 
+// The last pages kept at the end of the book, worked out by hand.
+TEST(KeptPages, WorkedExamples) {
+  struct Case {
+    char action;
+    std::int32_t pages, keep, before, after, per;  // per -1: the default
+    Sheets sheets;
+  };
+  const Case cases[] = {
+      // One signature of 16 positions: 14 pages and 2 blanks, which go
+      // before page 14, or before pages 13 and 14, or before all.
+      {'B', 14, 1, 0, 0, 0, {{7, 8, 9, 6}, {5, 10, 11, 4}, {3, 12, 14, 2}, {1, 15, 13, 0}}},
+      {'B', 14, 2, 0, 0, 0, {{7, 8, 9, 6}, {5, 10, 11, 4}, {3, 14, 15, 2}, {1, 12, 13, 0}}},
+      {'B', 14, 14, 0, 0, 0, {{5, 6, 7, 4}, {3, 8, 9, 2}, {1, 10, 11, 0}, {15, 12, 13, 14}}},
+      // The blanks before the text stay in front.
+      {'B', 5, 1, 2, 0, 0, {{1, 2, 3, 0}, {-1, 5, 4, -2}}},
+      // No blank after the text: nothing moves.
+      {'B', 8, 2, 0, 0, 0, {{3, 4, 5, 2}, {1, 6, 7, 0}}},
+      // The last page on the back of the last sheet of the last signature.
+      {'B', 9, 1, 0, 0, 8, {{3, 4, 5, 2}, {1, 6, 7, 0}, {10, 11, 8, 9}}},
+      {'F', 10, 1, 0, 0, -1, {{0, 1, 2, 3}, {4, 5, 6, 7}, {8, 10, 11, 9}}},
+      // -b enlarges the folder at its end; the blanks go before page 5.
+      {'F', 5, 1, 3, 0, -1, {{0, 1, 2, 3}, {5, 6, 7, 4}}},
+      // The right halves' last leaf carries page 10 on its back.
+      {'G', 10, 1, 0, 0, -1, {{0, 6, 7, 1}, {2, 8, 10, 3}, {4, 11, 9, 5}}},
+      {'G', 10, 3, 0, 0, -1, {{0, 6, 10, 1}, {2, 11, 7, 3}, {4, 8, 9, 5}}},
+  };
+  for (const Case& c : cases) {
+    RunSettings s = settings_of(c.action);
+    s.book.keep_last = c.keep;
+    s.empty_pages_before = c.before;
+    s.empty_pages_after = c.after;
+    if (c.per >= 0) s.npages_in_signature = c.per;
+    SPS_doc d = doc_of(c.pages);
+    const std::string where = std::string(1, c.action) + " " + std::to_string(c.pages) +
+                              " keep " + std::to_string(c.keep);
+    const Sheets got = c.action == 'B' ? bound_book(s, d).sheets : stack(s, d).second;
+    EXPECT_EQ(got, c.sheets) << where;
+  }
+}
+
+TEST(KeptPages, Copy) {
+  // An odd count: the blank page that evens it out goes before the kept
+  // pages; an even count has none, and -b and -a still change nothing.
+  struct Case {
+    std::int32_t pages, keep, before, after;
+    Pairs pairs;
+  };
+  const Case cases[] = {
+      {5, 1, 0, 0, {{0, 1}, {2, 3}, {5, 4}}},
+      {5, 2, 0, 0, {{0, 1}, {2, 5}, {3, 4}}},
+      {5, 5, 0, 0, {{5, 0}, {1, 2}, {3, 4}}},
+      {5, 2, 3, 9, {{0, 1}, {2, 5}, {3, 4}}},
+      {1, 1, 0, 0, {{1, 0}}},
+      {4, 1, 0, 7, {{0, 1}, {2, 3}}},
+  };
+  for (const Case& c : cases) {
+    RunSettings s = settings_of('C');
+    s.book.keep_last = c.keep;
+    s.empty_pages_before = c.before;
+    s.empty_pages_after = c.after;
+    EXPECT_EQ(copy(s, doc_of(c.pages)).second, c.pairs) << c.pages << " keep " << c.keep;
+  }
+}
+
+TEST(KeptPages, SelectionFindsThePagesWhereTheyWent) {
+  // One sheet a signature: page 41 moves from the 12th signature to the
+  // 13th, the last, whose sheet is 45, 46 / 47, 44 by position.
+  SPS_doc d = doc_of(41);
+  RunSettings s = settings_of('B');
+  s.npages_in_signature = 4;
+  s.book.keep_last = 1;
+  select_range(s, 41, 41);
+  Book b = bound_book(s, d);
+  EXPECT_EQ(b.sheets, (Sheets{{46, 47, 40, 45}}));
+  EXPECT_EQ(b.signatures, 1);
+
+  s = settings_of('B');
+  s.book.keep_last = 1;
+  select_list(s, {41, 2});
+  b = bound_book(s, d);
+  EXPECT_EQ(b.sheets, (Sheets{{1, 6, 7, 0}, {33, 47, 40, 32}}));
+  EXPECT_EQ(b.signatures, 3);
+
+  // The sheet that held page 10 without the map is blank now.
+  s = settings_of('G');
+  s.book.keep_last = 1;
+  select_list(s, {10});
+  EXPECT_EQ(stack(s, doc_of(10)).second, (Sheets{{4, 11, 9, 5}}));
+  // Pages 8 and 9 move to the last sheet; page 7 stays on the second.
+  s = settings_of('F');
+  s.book.keep_last = 2;
+  select_range(s, 9, 9);
+  EXPECT_EQ(stack(s, doc_of(9)).second, (Sheets{{10, 11, 7, 8}}));
+  select_range(s, 7, 7);
+  EXPECT_EQ(stack(s, doc_of(9)).second, (Sheets{{4, 5, 6, 9}}));
+}
+
+TEST(KeptPagesDeathTest, MoreThanTheDocumentHas) {
+  SPS_doc d = doc_of(14);
+  for (char action : {'B', 'C', 'F', 'G'}) {
+    RunSettings s = settings_of(action);
+    s.book.keep_last = 15;
+    Recorder r(s, d);
+    std::int64_t signatures = 0;
+    EXPECT_EXIT(find_action(action)->plan(r.context, signatures),
+                ::testing::ExitedWithCode(1),
+                "^Error: --keep-last=15 asks for more pages than the input has \\(14\\)\n$")
+        << action;
+  }
+}
+
+// A whole book as planned, in the terms every action shares.
+struct Planned {
+  std::vector<std::int64_t> placed;  // every index written, in order
+  // The indices at the book's last two positions: on the outermost sheet
+  // of the last signature (B), the last right half-leaf (G), the back side
+  // of the last sheet (F), the last pair (C).
+  std::pair<std::int64_t, std::int64_t> last_two;
+};
+
+Planned plan_whole(const RunSettings& s, const SPS_doc& d) {
+  Planned p{{}, {RecordingWriter::kNone, RecordingWriter::kNone}};
+  if (s.progtype == 'C') {
+    const Pairs got = copy(s, d).second;
+    EXPECT_EQ(got, plain_copy(s, d));
+    for (const auto& pair : got) p.placed.insert(p.placed.end(), {pair.first, pair.second});
+    if (!got.empty()) p.last_two = got.back();
+    return p;
+  }
+  Book got{0, 0, {}};
+  if (s.progtype == 'B') {
+    got = bound_book(s, d);
+    const Book want = plain_bound_book(s, d);
+    EXPECT_EQ(got.sheets, want.sheets);
+    EXPECT_EQ(got.signatures, want.signatures);
+  } else {
+    got.sheets = stack(s, d).second;
+    EXPECT_EQ(got.sheets, plain_stack(s, d));
+  }
+  for (const Sheet& sh : got.sheets) p.placed.insert(p.placed.end(), sh.begin(), sh.end());
+  if (!got.sheets.empty()) {
+    const Sheet& back = got.sheets.back();
+    p.last_two = s.progtype == 'F' ? std::make_pair(back[2], back[3])
+                                   : std::make_pair(back[1], back[2]);
+  }
+  return p;
+}
+
+// Whole books with 0, 1 and 2 pages kept, against the oracle; and without
+// a selection, every page placed once and the last pages at the last
+// positions.
+TEST(KeptPages, WholeBooksAgreeWithOracle) {
+  struct Shape {
+    char action;
+    std::int32_t before, after, per;  // -1: the action's default
+  };
+  const Shape shapes[] = {
+      {'B', -1, -1, -1}, {'B', -1, -1, 0}, {'B', -1, -1, 8}, {'B', 0, 0, 0},
+      {'B', 3, 6, -1},   {'B', 0, 5, 8},   {'B', 7, 0, 4},   {'F', -1, -1, -1},
+      {'F', 2, 5, -1},   {'G', -1, -1, -1}, {'G', 3, 2, -1},  {'C', -1, -1, -1},
+      {'C', 1, 4, -1},
+  };
+  struct Selection {
+    std::int32_t first, last;
+    std::vector<std::int32_t> list;
+  };
+  const Selection selections[] = {{0, 30000, {}}, {2, 3, {}}, {12, 30000, {}},
+                                  {0, 30000, {1, 5}}, {0, 30000, {16}}};
+  for (const Shape& shape : shapes)
+    for (std::int32_t count : {1, 2, 3, 4, 5, 13, 14, 16, 17, 40})
+      for (std::int32_t keep : {0, 1, 2}) {
+        if (keep > count) continue;
+        RunSettings s = settings_of(shape.action);
+        if (shape.before >= 0) s.empty_pages_before = shape.before;
+        if (shape.after >= 0) s.empty_pages_after = shape.after;
+        if (shape.per >= 0) s.npages_in_signature = shape.per;
+        s.book.keep_last = keep;
+        const SPS_doc d = doc_of(count);
+        SCOPED_TRACE(std::string(1, shape.action) + " -b" +
+                     std::to_string(s.empty_pages_before) + " -a" +
+                     std::to_string(s.empty_pages_after) + " per " +
+                     std::to_string(s.npages_in_signature) + " count " +
+                     std::to_string(count) + " keep " + std::to_string(keep));
+        for (const Selection& sel : selections) {
+          RunSettings selected = s;
+          select_range(selected, sel.first, sel.last);
+          for (std::int32_t p : sel.list) select_list(selected, {p});
+          SCOPED_TRACE("-p" + std::to_string(sel.first) + "-" + std::to_string(sel.last) +
+                       " or " + std::to_string(sel.list.size()) + " listed");
+          plan_whole(selected, d);
+        }
+        const Planned p = plan_whole(s, d);
+        std::vector<int> times(static_cast<std::size_t>(count));
+        for (std::int64_t i : p.placed)
+          if (i >= 0 && i < count) ++times[static_cast<std::size_t>(i)];
+        EXPECT_EQ(times, std::vector<int>(times.size(), 1));
+        if (keep >= 1) {
+          EXPECT_EQ(p.last_two.second, count - 1);
+        }
+        if (keep >= 2) {
+          EXPECT_EQ(p.last_two.first, count - 2);
+        }
+      }
+}
+
 // Every planner against the plain loops, over small books of every shape
 // and several selections, labels in order and labels that repeat.
 TEST(Planners, AgreeWithPlainLoops) {
@@ -430,6 +635,44 @@ TEST(Planners, HugeCounts) {
   EXPECT_EQ(glued.second.back(), (Sheet{40, 2147483708, 2147483709, 41}));
   s.progtype = 'C';
   EXPECT_EQ(copy(s, d).first, 21);
+}
+
+// The last page kept at the end of the largest books: it lies two
+// thousand million positions after the rest of the text, and only the
+// sheets that hold pages are visited.
+TEST(KeptPages, HugeCounts) {
+  SPS_doc d = doc_of(41);
+  // -a at its limit: the last position is 2147483687, in the last of
+  // 107374185 signatures, whose outermost sheet is 2147483669, 2147483686 /
+  // 2147483687, 2147483668 by position; the blanks before page 41 moved
+  // up by one.
+  RunSettings s = settings_of('B');
+  s.empty_pages_after = kMaxCount;
+  s.book.keep_last = 1;
+  Book b = bound_book(s, d);
+  EXPECT_EQ(b.signatures, 4);
+  EXPECT_EQ(b.sheets_written, 20);
+  EXPECT_EQ(b.sheets.back(), (Sheet{2147483670, 2147483687, 40, 2147483669}));
+  select_list(s, {41});
+  b = bound_book(s, d);
+  EXPECT_EQ(b.sheets, (Sheets{{2147483670, 2147483687, 40, 2147483669}}));
+  EXPECT_EQ(b.signatures, 107374185);
+
+  // Stacked books with -b and -a at their limits: N = 1073741834.
+  s = settings_of('F');
+  s.empty_pages_before = kMaxCount;
+  s.empty_pages_after = kMaxCount;
+  s.book.keep_last = 1;
+  auto folder = stack(s, d);
+  EXPECT_EQ(folder.first, 11);
+  EXPECT_EQ(folder.second[9], (Sheet{36, 37, 38, 39}));
+  EXPECT_EQ(folder.second.back(), (Sheet{4294967333, 4294967334, 4294967335, 40}));
+  s.progtype = 'G';
+  auto glued = stack(s, d);
+  EXPECT_EQ(glued.first, 21);
+  // The right halves start at 2N = 2147483668; their blanks moved up by one.
+  EXPECT_EQ(glued.second[19], (Sheet{38, 2147483707, 2147483708, 39}));
+  EXPECT_EQ(glued.second.back(), (Sheet{2147483667, 4294967335, 40, 2147483668}));
 }
 
 }  // namespace
