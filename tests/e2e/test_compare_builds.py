@@ -161,5 +161,65 @@ class AllowanceTest(unittest.TestCase):
         self.assertFalse(self.allowed(new, old))
 
 
+class ModuleAllowanceTest(unittest.TestCase):
+    def setUp(self):
+        self.case = compare_builds.Case(0, "module")
+        self.case.files, self.case.links = {"a.pdf": PDF[2]}, {}
+        self.case.alone = True
+        self.old = outcome(READ + OLD_REPORT, {"a.pdf": PDF,
+                                               "psprint_1.pdf": OUT,
+                                               "psprint_2.pdf": OUT})
+
+    def allowed(self, new):
+        return compare_builds.no_embedded_module(self.case, self.old, new)
+
+    def test_the_change_itself(self):
+        self.assertTrue(self.allowed(outcome(
+            b"", {"a.pdf": PDF}, "exit 1", compare_builds.MODULE_MISSING)))
+
+    def test_anything_more_is_a_difference(self):
+        stop = compare_builds.MODULE_MISSING
+        for new in (outcome(b"", {"a.pdf": PDF}, "exit 0", stop),
+                    outcome(READ, {"a.pdf": PDF}, "exit 1", stop),
+                    outcome(b"", {"a.pdf": PDF, "psprint_1.pdf": OUT},
+                            "exit 1", stop),
+                    outcome(b"", {}, "exit 1", stop),
+                    outcome(b"", {"a.pdf": OUT}, "exit 1", stop),
+                    outcome(b"", {"a.pdf": PDF}, "exit 1", b"Error\n")):
+            self.assertFalse(self.allowed(new), (new.status, new.out))
+        self.case.alone = False
+        self.assertFalse(self.allowed(outcome(b"", {"a.pdf": PDF}, "exit 1",
+                                              stop)))
+
+
+class HelpAllowanceTest(unittest.TestCase):
+    """The help texts of two deliverables differ: a build with one in the
+    place of the other has a new help text."""
+
+    def run_case(self, args, files=None):
+        case = compare_builds.Case(0, "help")
+        case.deliverable, case.argv0, case.args = qstest.A4_DUO, "book", args
+        case.files, case.links, case.dirs = files or {}, {}, []
+        case.stdin_kind, case.alone = "null", False
+        with tempfile.TemporaryDirectory() as changed, \
+                tempfile.TemporaryDirectory() as casedir:
+            os.symlink(os.path.join(BUILD, qstest.LETTER_DUO),
+                       os.path.join(changed, qstest.A4_DUO))
+            case.old_build, case.new_build = BUILD, changed
+            old, new = compare_builds.run_pair(case, casedir, BUILD, changed,
+                                               [])
+            self.assertTrue(compare_builds.differences(old, new))
+            return compare_builds.new_help(case, old, new)
+
+    def test_help(self):
+        self.assertTrue(self.run_case(["--help"]))
+
+    def test_not_the_usage_after_an_error(self):
+        self.assertFalse(self.run_case(["-q", "x.ps"]))
+
+    def test_not_a_book(self):
+        self.assertFalse(self.run_case(["a.ps"], {"a.ps": qstest.document(3)}))
+
+
 if __name__ == "__main__":
     unittest.main()

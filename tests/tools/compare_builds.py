@@ -37,6 +37,14 @@ difference is counted and listed apart and does not fail the comparison:
                        file, since the input file did not contain the
                        requested pages."
 
+  --allow-no-embedded-module
+                       a program copied away without its module/ folder
+                       read PDF with the module it carried; it now stops
+                       with "cannot load the PDF module" and writes nothing
+  --allow-new-help     a run whose whole output is the text of --help, the
+                       new build's own differing from the old's (the text
+                       itself is to be read by a person)
+
 Exit status: 0 when no case differs (allowed changes aside), 1 otherwise,
 2 on a usage error.
 """
@@ -740,7 +748,47 @@ def pdf_no_book(case, old, new):
             and new.out == old.out[:m.start()] + report)
 
 
-ALLOWANCES = {"pdf-no-book": pdf_no_book}
+MODULE_MISSING = (b"Error: cannot load the PDF module: it is neither in "
+                  b"module/ nor in ../lib/quirestitch/ beside the program\n")
+
+
+def no_embedded_module(case, old, new):
+    """A program copied away without its module folder read PDF with the
+    module it carried; it now loads only the file beside it, and stops."""
+    if not case.alone or new.status != "exit 1" or new.out != b"":
+        return False
+    if new.err != MODULE_MISSING or old.err == MODULE_MISSING:
+        return False
+    # Nothing written: the folder holds what the case put there.
+    for name, (kind, _, data) in new.tree.items():
+        if kind == "file" and case.files.get(name) != data:
+            return False
+        if kind == "link" and case.links.get(name, "").encode() != data:
+            return False
+    return all(name in new.tree for name in case.files)
+
+
+def help_text(build, case):
+    proc = subprocess.run([case.argv0, "--help"],
+                          executable=os.path.join(build, case.deliverable),
+                          cwd="/", env=ENV, stdin=subprocess.DEVNULL,
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                          timeout=RUN_TIMEOUT)
+    return proc.stdout
+
+
+def new_help(case, old, new):
+    """A run whose whole output is the text of --help, in each build its
+    own: the new text is to be read, not compared."""
+    return (old.status == new.status == "exit 0" and old.err == new.err
+            and old.tree == new.tree and old.out != new.out
+            and old.out == help_text(case.old_build, case)
+            and new.out == help_text(case.new_build, case))
+
+
+ALLOWANCES = {"pdf-no-book": pdf_no_book,
+              "no-embedded-module": no_embedded_module,
+              "new-help": new_help}
 
 
 def run_case(job):
@@ -771,6 +819,7 @@ def run_pair(case, casedir, old_build, new_build, extra, suffix=""):
 
 def compare_case(index, seed, old_build, new_build, extra, keep_dir, allowed):
     case = Case(index, seed)
+    case.old_build, case.new_build = old_build, new_build
     casedir = tempfile.mkdtemp(prefix="qs-cmp-%d-" % index)
     try:
         old, new = run_pair(case, casedir, old_build, new_build, extra)
@@ -823,7 +872,7 @@ def check_build(folder):
 def main():
     p = argparse.ArgumentParser(
         description="Compare two builds of the program on random cases.",
-        epilog="Allowed changes: --allow-pdf-no-book (see the module text).")
+        epilog="The allowed changes are described in the module text.")
     p.add_argument("old")
     p.add_argument("new")
     p.add_argument("--cases", type=int, default=200)
@@ -841,6 +890,11 @@ def main():
     p.add_argument("--allow-pdf-no-book", action="store_true",
                    help="allow the known change of a PDF run that writes no "
                    "sheet")
+    p.add_argument("--allow-no-embedded-module", action="store_true",
+                   help="allow a program copied away without module/ to "
+                   "stop at a PDF input")
+    p.add_argument("--allow-new-help", action="store_true",
+                   help="allow the text of --help to be new")
     p.add_argument("--only", type=int, action="append",
                    help="run only case K of the seed (repeatable)")
     p.add_argument("--verbose", action="store_true",
@@ -850,7 +904,8 @@ def main():
     if a.keep_dir:
         os.makedirs(a.keep_dir, exist_ok=True)
         a.keep_dir = os.path.abspath(a.keep_dir)
-    allowed = ["pdf-no-book"] if a.allow_pdf_no_book else []
+    allowed = [name for name in ALLOWANCES
+               if getattr(a, "allow_" + name.replace("-", "_"))]
     extra = shlex.split(a.extra_args)
     indices = a.only or range(a.cases)
     jobs = [(i, a.seed, old, new, extra, a.keep_dir, allowed) for i in indices]
