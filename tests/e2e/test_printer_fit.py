@@ -522,3 +522,120 @@ class DuplexHints(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+# ---------------------------------------------------------------------------
+# The test sheet.
+
+_SPAN = re.compile(rb'<span bbox="(\d+) (\d+) (\d+) (\d+)"[^>]*>(.*?)</span>', re.S)
+_CHARS = re.compile(rb'c="([^"]*)"')
+
+
+def drawn_texts(data, fmt, paper):
+    """Per printed side, its texts as Ghostscript draws them: (text, middle
+    of the text from the top of the page in points, whether it runs down
+    the page)."""
+    with tempfile.NamedTemporaryFile(suffix="." + fmt) as f:
+        f.write(data)
+        f.flush()
+        out = gsutil.gs(["-sDEVICE=txtwrite", "-dTextFormat=0", "-sOutputFile=-"]
+                        + gsutil.paper_args(paper) + [f.name])
+    sides = []
+    for page in out.split(b"<page>")[1:]:
+        texts = []
+        for m in _SPAN.finditer(page):
+            y0, y1 = int(m.group(2)), int(m.group(4))
+            text = "".join(c.decode() for c in _CHARS.findall(m.group(5)))
+            texts.append((text, (y0 + y1) / 2, y1 > y0))
+        sides.append(texts)
+    return sides
+
+
+LABEL = re.compile(r"^(first|back) side, (left|right) half$")
+
+# (deliverable, options, files, first line of the report)
+TEST_SHEETS = [
+    (qstest.A4_DUO, ["--test-sheet"], ["psprint_1.pdf", "psprint_2.pdf"],
+     b"`Quirestitch' produced the test sheet, the files `psprint_1.pdf' and `psprint_2.pdf'.\n"),
+    (qstest.A4_SOLO, ["--test-sheet=ps"], ["psprint.ps"],
+     b"`Quirestitch' produced the test sheet, one file `psprint.ps'.\n"),
+    (qstest.LETTER_DUO, ["--test-sheet=ps", "-d", "--flip=long"], ["psprint.ps"], None),
+    (qstest.LETTER_SOLO, ["--test-sheet", "--flip", "long", "-osheet"], ["sheet.pdf"],
+     b"`Quirestitch' produced the test sheet, one file `sheet.pdf'.\n"),
+    (qstest.LETTER_SOLO, ["--test-sheet", "-2", "--second-pass=turned"],
+     ["psprint_1.pdf", "psprint_2.pdf"], None),
+    (qstest.A4_DUO, ["--test-sheet=ps", "--second-pass=reversed-turned", "--flip=long"],
+     ["psprint_1.ps", "psprint_2.ps"], None),
+    (qstest.A4_DUO, ["--test-sheet=ps", "--rtl"], ["psprint_1.ps", "psprint_2.ps"], None),
+    (qstest.A4_SOLO, ["--test-sheet", "-l", "-x5", "--back-shift=2,3"], ["psprint.pdf"], None),
+    # The run's blank pages, signatures and selection make no other sheet.
+    (qstest.LETTER_DUO, ["--test-sheet", "-b3", "-a5", "-s2", "-p2"],
+     ["psprint_1.pdf", "psprint_2.pdf"], None),
+]
+
+
+class TestSheet(unittest.TestCase):
+
+    def setUp(self):
+        gsutil.require(self, "gs", "pdftoppm", "qpdf")
+
+    def test_labels_tell_where_each_page_landed(self):
+        fl, fr, bl, br = qstest.page_order("B", 4, ["-b0", "-a0", "-s0"])[0]
+        for d, options, names, report in TEST_SHEETS:
+            with self.subTest(deliverable=d, options=options):
+                paper = paper_of(d)
+                # Run as a copy: the test sheet is the one of a bound book.
+                r = qstest.run(options, deliverable=d, name="copy", stdin=None)
+                self.assertEqual((r.rc, r.err, sorted(r.files)), (0, b"", names))
+                if report:
+                    self.assertTrue(r.out.startswith(report), r.out)
+                self.assertEqual(r.out.count(b"\n"), 2, r.out)
+                one_file = len(names) == 1
+                rtl = "--rtl" in options
+                flip_long = "long" in options or "--flip=long" in options
+                pass_turned = any(o.startswith("--second-pass=") and "turned" in o
+                                  for o in options)
+                front = [(fr, fl) if rtl else (fl, fr)]
+                back = [(br, bl) if rtl else (bl, br)]
+                files = gsutil.files_of_sides(front, back, one_file)
+                sheet = {}
+                for name, data in r.files.items():
+                    fmt = name.rsplit(".", 1)[1]
+                    psname = name.rsplit(".", 1)[0].replace("sheet", "psprint") + ".ps"
+                    sides = drawn_texts(data, fmt, paper)
+                    self.assertEqual(len(sides), len(files[psname]))
+                    for k, (texts, leaves) in enumerate(zip(sides, files[psname])):
+                        second = (k % 2 == 1) if one_file else name.endswith("_2." + fmt)
+                        side_turned = second and (flip_long != (pass_turned and not one_file))
+                        upright, printed = self.read_side(texts, paper, side_turned,
+                                                          second, "-l" in options)
+                        self.assertEqual(upright, [leaves[0] + 1, leaves[1] + 1], (name, k))
+                        sheet[second] = printed
+                if not (rtl or "-l" in options):
+                    # Folded, the sheet printed by its printer is a booklet.
+                    printer = (("duplex", "long" if flip_long else "short") if one_file else
+                               ("manual", "reversed" in str(options),
+                                pass_turned != flip_long))
+                    self.assertEqual(read_book("B", 0, sheets_printed(
+                        printer, [sheet[False]], [sheet[True]])), [1, 2, 3, 4])
+
+    def read_side(self, texts, paper, side_turned, second, left_down):
+        """The leaf numbers of a side's halves as the side reads upright,
+        and its halves as printed, (leaf, upside down) each; checked against
+        the labels drawn on it."""
+        upright, printed = [None, None], [None, None]
+        numbers = [(t, y) for t, y, _ in texts if t in ("1", "2", "3", "4")]
+        labels = [(LABEL.match(t), y, down) for t, y, down in texts if LABEL.match(t)]
+        self.assertEqual((len(numbers), len(labels)), (2, 2), texts)
+        for match, y, down in labels:
+            lower = y > paper[1] * 36
+            half = 0 if lower != side_turned else 1
+            self.assertEqual(match.group(2), ("left", "right")[half], texts)
+            self.assertEqual(match.group(1), "back" if second else "first", texts)
+            page_turned = side_turned != (left_down and half == 0)
+            self.assertEqual(down, page_turned, texts)
+            number = [t for t, ny in numbers if (ny > paper[1] * 36) == lower]
+            self.assertEqual(len(number), 1, texts)
+            upright[half] = int(number[0])
+            printed[0 if lower else 1] = (int(number[0]), down)
+        return upright, printed
