@@ -551,6 +551,38 @@ def drawn_texts(data, fmt, paper):
     return sides
 
 
+def dark(side, x, y):
+    return sum(side.rgb(x, y)) < 300
+
+
+def feed_arrow_points_up(side, half):
+    """Whether the longest upright stroke on a half of a rendered side (its
+    arrow to the edge that goes first) has its head at its upper end: the
+    head is the wider end of the stroke."""
+    rows = range(side.height // 2, side.height) if half == 0 else range(side.height // 2)
+    best = (0, 0, 0)  # length, column, first row
+    for x in range(side.width):
+        run = 0
+        for y in rows:
+            run = run + 1 if dark(side, x, y) else 0
+            if run > best[0]:
+                best = (run, x, y - run + 1)
+    length, x, top = best
+
+    def width(y):
+        left = right = x
+        while left > 0 and dark(side, left - 1, y):
+            left -= 1
+        while right < side.width - 1 and dark(side, right + 1, y):
+            right += 1
+        return right - left + 1
+    quarter = max(1, length // 4)
+    upper = max(width(y) for y in range(top, top + quarter))
+    lower = max(width(y) for y in range(top + length - quarter, top + length))
+    assert max(upper, lower) >= 1.5 * min(upper, lower), (upper, lower, best)
+    return upper > lower
+
+
 LABEL = re.compile(r"^(first|back) side, (left|right) half$")
 
 # (deliverable, options, files, first line of the report)
@@ -604,6 +636,10 @@ class TestSheet(unittest.TestCase):
                     psname = name.rsplit(".", 1)[0].replace("sheet", "psprint") + ".ps"
                     sides = drawn_texts(data, fmt, paper)
                     self.assertEqual(len(sides), len(files[psname]))
+                    # Every arrow points to the top of its side as printed.
+                    for k, side in enumerate(render_file(data, fmt, paper, SHIFT_DPI)):
+                        self.assertEqual([feed_arrow_points_up(side, h) for h in (0, 1)],
+                                         [True, True], (name, k))
                     for k, (texts, leaves) in enumerate(zip(sides, files[psname])):
                         second = (k % 2 == 1) if one_file else name.endswith("_2." + fmt)
                         side_turned = second and (flip_long != (pass_turned and not one_file))
