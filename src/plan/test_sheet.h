@@ -32,7 +32,7 @@ constexpr int kTestSheetPages = 4;
 // and filled polygons.
 struct TestText {
   double x, y, size;
-  std::string text;  // printable ASCII
+  std::string text;  // any bytes: string_literal escapes them
 };
 struct TestShape {
   std::vector<std::array<double, 2>> points;
