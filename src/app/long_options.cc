@@ -3,7 +3,9 @@
 #include <strings.h>
 
 #include <cstring>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "app/flags.h"
 #include "base/fatal.h"
@@ -14,6 +16,7 @@ namespace qs {
 
 namespace {
 
+// The bound that kSewStationsValue and the help text name.
 constexpr std::int32_t kMaxSewStations = 50;
 
 // One use of an option: its value (null when an optional value is not

@@ -128,13 +128,14 @@ class HelpTellsTheTruth(unittest.TestCase):
         for deliverable in (A4_DUO, LETTER_SOLO):
             names = set(re.findall(rb"(--[a-z][a-z-]*)", help_text(deliverable)))
             self.assertGreater(len(names), 20)
-            # A name not in the text is refused: the check below can fail.
-            for name in sorted(names) + [b"--duplex"]:
+            for name in sorted(names):
                 with self.subTest(deliverable=deliverable, option=name):
                     r = run(["-B", name.decode(), "in.ps"],
                             deliverable=deliverable, inputs=INPUT)
-                    self.assertEqual(b"unknown option" in r.err, name == b"--duplex",
-                                     r.err)
+                    self.assertNotIn(b"unknown option", r.err)
+        # The check above sees an option that is not taken.
+        r = run(["-B", "--duplex", "in.ps"], inputs=INPUT)
+        self.assertIn(b"unknown option", r.err)
 
     def rows(self, deliverable):
         rows = self.ACTION_ROW.findall(help_text(deliverable))
