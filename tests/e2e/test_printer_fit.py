@@ -62,8 +62,14 @@ def numbered_ps(count, paper):
 
 
 def input_of(fmt, count, paper):
+    """The numbered document of a format: "ps", "pdf", or "pdf/90", a PDF
+    whose pages are turned by /Rotate 90 (drawn for a landscape box)."""
+    size = (paper[0] * 72, paper[1] * 72)
     if fmt == "pdf":
-        return {"in.pdf": pdfutil.numbered_pdf(count, (paper[0] * 72, paper[1] * 72))}
+        return {"in.pdf": pdfutil.numbered_pdf(count, size)}
+    if fmt == "pdf/90":
+        return {"in.pdf": pdfutil.numbered_pdf(
+            count, pages=[((0, 0, size[1], size[0]), None, 90)] * count)}
     return {"in.ps": numbered_ps(count, paper)}
 
 
@@ -80,10 +86,11 @@ class Book:
     """One run on numbered pages and its rendered files."""
 
     def __init__(self, deliverable, fmt, args, count, dpi=DPI):
-        self.deliverable, self.fmt, self.args, self.count = deliverable, fmt, args, count
+        self.deliverable, self.args, self.count = deliverable, args, count
+        self.fmt = fmt.split("/")[0]
         self.paper = paper_of(deliverable)
         self.dpi = dpi
-        self.result = qstest.run(args + ["in." + fmt], deliverable=deliverable,
+        self.result = qstest.run(args + ["in." + self.fmt], deliverable=deliverable,
                                  inputs=input_of(fmt, count, self.paper))
         self.sides = {name: render_file(data, fmt, self.paper, dpi)
                       for name, data in self.result.files.items()}
@@ -184,6 +191,7 @@ EFFECT_RUNS = [
     (qstest.LETTER_SOLO, "ps", ("-B",), 9),
     (qstest.LETTER_SOLO, "pdf", ("-G", "-2"), 7),
     (qstest.A4_SOLO, "pdf", ("-C", "-2"), 5),
+    (qstest.LETTER_DUO, "pdf/90", ("-C",), 4),
     (qstest.LETTER_DUO, "ps", ("-C",), 6),
     (qstest.LETTER_DUO, "ps", ("-C", "-d"), 4),
     (qstest.A4_SOLO, "ps", ("-G",), 8),
