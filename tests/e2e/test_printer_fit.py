@@ -118,7 +118,7 @@ class Outcomes:
         self.books = {}
 
     def start(self, keys):
-        with concurrent.futures.ThreadPoolExecutor(min(12, os.cpu_count() or 2)) as ex:
+        with concurrent.futures.ThreadPoolExecutor(min(6, os.cpu_count() or 2)) as ex:
             futures = {k: ex.submit(Book, *k[:2], list(k[2]), *k[3:])
                        for k in set(keys) if k not in self.books}
             for k, f in futures.items():
@@ -231,7 +231,6 @@ class SecondPrintedSides(unittest.TestCase):
         for d, fmt, flags, shift, _ in SHIFTS:
             keys += [(d, fmt, flags, 13, SHIFT_DPI),
                      (d, fmt, flags + ("--back-shift=" + shift,), 13, SHIFT_DPI)]
-        cls.keys = keys
         cls.outcomes.start(keys)
 
     def setUp(self):
