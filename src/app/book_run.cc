@@ -9,6 +9,7 @@
 #include "base/pagesel.h"
 #include "plan/second_pass.h"
 #include "plan/wr2upsh.h"
+#include "plan/wrbound.h"
 
 namespace qs {
 
@@ -20,6 +21,9 @@ int run_book(const RunSettings& s, const Action& action, const SPS_doc& pages,
       output_name(s.outname, one_file ? "" : "2", extension);
   const std::string back_name =
       one_file ? std::string() : output_name(s.outname, "1", extension);
+  // What the flags ask of the document, before any output exists.
+  check_keep_last(s, pages);
+  if (action.letter == 'B') check_creep(s, pages.page_count);
   refuse_input_as_output(front_name, state);
   if (!one_file) refuse_input_as_output(back_name, state);
   // The plan stands where the files stand: every writer in front of its

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "app/quirestitch.h"
+#include "base/fatal.h"
 
 #ifndef QS_MILLIMETRES
 #error "QS_MILLIMETRES must be defined"
@@ -20,5 +21,10 @@ int main(int argc, char** argv) {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd)
     if (fcntl(fd, F_GETFD) < 0 && open("/dev/null", O_RDONLY) < 0) return 1;
   constexpr qs::BuildProfile kProfile{QS_MILLIMETRES != 0, QS_ONE_FILE != 0};
-  return qs::run(argc, argv, kProfile);
+  try {
+    return qs::run(argc, argv, kProfile);
+  } catch (...) {
+    // What run() does not know, the temporaries removed at the exit.
+    qs::fatal_with(qs::kRunFailed, {qs::kUnknownFailure});
+  }
 }

@@ -2,7 +2,9 @@
 // uses is the executable's own, so that a run has one set of settings, one
 // registry of temporaries and one way to end.
 #include <cstdio>
+#include <exception>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -93,5 +95,12 @@ int run_PDF_here(const RunSettings& s, const Action& action,
 extern "C" int qs_run_PDF(const qs::RunSettings& s, const qs::Action& action,
                           const std::vector<std::string>& names,
                           const qs::InputRef& first, qs::RunState& state) {
-  return qs::run_PDF_here(s, action, names, first, state);
+  // No exception leaves the module: each ends the run here, as in run().
+  try {
+    return qs::run_PDF_here(s, action, names, first, state);
+  } catch (const std::bad_alloc&) {
+    qs::fatal(qs::kRunOutOfMemory);
+  } catch (const std::exception& e) {
+    qs::fatal_with(qs::kRunFailed, {e.what()});
+  }
 }

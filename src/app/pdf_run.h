@@ -3,8 +3,8 @@
 // its close and all published together.
 //
 // Its code, with libqpdf under it, is the PDF module: a file beside the
-// program, and bytes that every deliverable carries (pdf_module_image.cc).
-// A deliverable loads it only when its first input is a PDF document, so
+// program, checked against the digest built into it (pdf_module.cc). A
+// deliverable loads it only when its first input is a PDF document, so
 // that a run on PostScript loads neither libqpdf nor the libraries under
 // it. A binary with the module's code linked in (the tests, the fuzz
 // targets) calls it directly.

@@ -1,6 +1,7 @@
 #include "app/quirestitch.h"
 
 #include <cstdio>
+#include <exception>
 #include <new>
 #include <string>
 #include <vector>
@@ -64,12 +65,12 @@ int run_PS(const RunSettings& s, const Action& action,
 }
 
 int run_checked(int argc, char** argv, const BuildProfile& profile) {
-  std::vector<std::string> args = expand_argument_files(argc, argv);
+  RunState state;
+  std::vector<std::string> args = expand_argument_files(argc, argv, state);
   RunSettings s = initial_settings(profile);
   const std::size_t first_input = settle_settings(args, profile, s);
   const Action& action = *find_action(s.progtype);
 
-  RunState state;
   if (s.book.test_sheet != TestSheet::kNone) return run_test_sheet(s, state);
   // The first input's first bytes choose the way of the run.
   const std::vector<std::string> names(args.begin() + first_input, args.end());
@@ -99,6 +100,8 @@ int run(int argc, char** argv, const BuildProfile& profile) {
   } catch (const std::bad_alloc&) {
     // Allocation failures outside the reader and the merge.
     fatal(kRunOutOfMemory);
+  } catch (const std::exception& e) {
+    fatal_with(kRunFailed, {e.what()});
   }
 }
 

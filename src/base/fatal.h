@@ -56,6 +56,12 @@ constexpr char kPlanFileName[] = "the file name must end in .svg";
 // The word of the list that is no mark.
 constexpr char kUnknownMark[] = "unknown mark `%s' (marks: fold, cut, sew, collate)";
 constexpr char kTestSheetInput[] = "a test sheet is made without input files";
+// Argument files that are streams (a pipe, a device): the path after '@'.
+constexpr char kCannotReadArgumentFile[] =
+    "Error: cannot read argument file `%s': %s\n";
+// One longer than kArgumentFileLimit bytes: an endless device, not a list.
+constexpr char kArgumentFileTooLong[] =
+    "Error: argument file `%s' is longer than 64 MiB\n";
 constexpr char kSecondPassTwoFiles[] = "the option applies to two-file books (-2)";
 
 // Inputs.
@@ -84,10 +90,24 @@ constexpr char kCannotReadPDF[] = "Error: cannot read PDF file `%s': %s\n";
 constexpr char kCannotReadPDFInputs[] = "Error: cannot read the PDF input files: %s\n";
 // The reason the program's PDF module cannot be loaded.
 constexpr char kCannotLoadPDFModule[] = "Error: cannot load the PDF module: %s\n";
+// The reasons, for the module's file or a folder (`%s') on its path.
+constexpr char kModuleMissing[] =
+    "it is neither in module/ nor in ../lib/quirestitch/ beside the program";
+constexpr char kModuleNotBuiltIn[] = "this program was built without it";
+constexpr char kModuleNotRegular[] = "it is not a regular file";
+constexpr char kModuleForeign[] = "it belongs to another user";
+constexpr char kModuleWritable[] = "it may be written by other users";
+constexpr char kModuleFolderWritable[] = "its folder `%s' may be written by other users";
+constexpr char kModuleOtherBuild[] = "it belongs to another build";
 
 // The document, against the flags: --keep-last's number, then the pages.
 constexpr char kKeepLastTooMany[] =
     "Error: --keep-last=%s asks for more pages than the input has (%s)\n";
+// The creep as given, the largest move, and a quarter of a half's width,
+// each with its unit.
+constexpr char kCreepTooLarge[] =
+    "Error: --creep=%s moves the pages of an innermost sheet by %s, more than"
+    " a quarter of their half (%s)\n";
 
 // Outputs.
 constexpr char kCannotCreateOutput[] = "Error: cannot create output file `%s'\n";
@@ -100,6 +120,10 @@ constexpr char kWriteError[] = ">>>> write error while writing PostScript <<<<\n
 
 // The run: memory that ran out outside the reader and the merge.
 constexpr char kRunOutOfMemory[] = "Error: out of memory\n";
+// Any other failure the run did not expect, with what it says of itself.
+constexpr char kRunFailed[] = "Error: the run failed: %s\n";
+// Its text for an exception that says nothing of itself.
+constexpr char kUnknownFailure[] = "unknown exception";
 
 // Internal consistency failures.
 constexpr char kPagesLost[] = ">>>> PROGRAM ERROR: pages lost\n";

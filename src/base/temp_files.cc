@@ -78,11 +78,11 @@ void install_cleanup_handlers() {
 
 CleanupSignalsBlocked::CleanupSignalsBlocked() {
   sigset_t set = cleanup_set();
-  sigprocmask(SIG_BLOCK, &set, &saved_);
+  pthread_sigmask(SIG_BLOCK, &set, &saved_);
 }
 
 CleanupSignalsBlocked::~CleanupSignalsBlocked() {
-  sigprocmask(SIG_SETMASK, &saved_, nullptr);
+  pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
 }
 
 int register_temporary(const std::string& path) {

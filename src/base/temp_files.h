@@ -21,8 +21,9 @@ namespace qs {
 // second call does nothing.
 void install_cleanup_handlers();
 
-// While alive, the cleanup signals wait: a temporary is created and
-// registered, or renamed and forgotten, as one step.
+// While alive, the cleanup signals wait on the calling thread: a temporary
+// is created and registered, or renamed and forgotten, as one step. A
+// thread started meanwhile keeps them blocked for good.
 class CleanupSignalsBlocked {
  public:
   CleanupSignalsBlocked();

@@ -63,10 +63,28 @@ TestShape arrow(double tip, double y, double length, double width, bool right) {
   return s;
 }
 
+TestShape rectangle(double x0, double y0, double x1, double y1) {
+  TestShape s;
+  s.points = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+  return s;
+}
+
+// Marks in the corners of the page, to hold against those of the other side.
+void add_corners(TestPage& p, double w, double h, double u) {
+  const double in = 3 * u, arm = 8 * u, t = 0.6 * u;
+  for (double x : {in, w - in})
+    for (double y : {in, h - in}) {
+      const double dx = x < w / 2 ? 1 : -1, dy = y < h / 2 ? 1 : -1;
+      p.shapes.push_back(rectangle(x, y, x + dx * arm, y + dy * t));
+      p.shapes.push_back(rectangle(x, y, x + dx * t, y + dy * arm));
+    }
+}
+
 TestPage draw_page(int number, const Landing& l, bool second, const std::string& file,
                    double w, double h) {
   const double u = w / 100;
   TestPage p;
+  add_corners(p, w, h, u);
   // Up: the arrow, turned, and its words.
   TestShape up = arrow(0, 0, 16 * u, 3 * u, true);
   for (auto& pt : up.points) pt = {w / 2 - pt[1], h - 6 * u + pt[0]};

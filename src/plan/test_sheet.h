@@ -7,7 +7,9 @@
 // Each page shows its number in the folded booklet, which side of the sheet
 // and which half of it the program put it on, the file and place it is
 // printed from, an arrow to the edge of its side that the printer takes in
-// first (the top of the side as the file prints it), and "this way up".
+// first (the top of the side as the file prints it), "this way up", and
+// marks in its corners: against the light, those of the two sides meet
+// when the back side lies where it should.
 // The labels come from the planner and the side geometry of the run, so
 // that --rtl, -l, -r and the turned back sides show as they print.
 #ifndef QS_PLAN_TEST_SHEET_H
@@ -30,7 +32,7 @@ constexpr int kTestSheetPages = 4;
 // and filled polygons.
 struct TestText {
   double x, y, size;
-  std::string text;  // printable ASCII
+  std::string text;  // any bytes: string_literal escapes them
 };
 struct TestShape {
   std::vector<std::array<double, 2>> points;

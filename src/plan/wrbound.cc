@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "base/fatal.h"
@@ -58,6 +59,40 @@ std::int64_t signature_boundary(std::int64_t nsheets, std::int64_t nsigs,
   __extension__ typedef __int128 wide;
   return static_cast<std::int64_t>((2 * wide{nsheets} * k + nsigs) /
                                     (2 * wide{nsigs}));
+}
+
+std::int64_t largest_signature(const RunSettings& s, std::int64_t page_count) {
+  const std::int64_t total = std::int64_t{s.empty_pages_before} + page_count +
+                             s.empty_pages_after;
+  const std::int64_t nsheets = (total + 3) / 4;
+  const std::int64_t per = s.npages_in_signature;
+  const std::int64_t nsigs = per != 0 ? (per + total - 1) / per : 1;
+  if (nsigs <= 0) return nsheets;
+  std::int64_t largest = 0;
+  // Signatures differ by one sheet at most: the first two tell.
+  for (std::int64_t k = 1; k <= std::min<std::int64_t>(nsigs, 2); ++k)
+    largest = std::max(largest, signature_boundary(nsheets, nsigs, k) -
+                                    signature_boundary(nsheets, nsigs, k - 1));
+  return largest;
+}
+
+void check_creep(const RunSettings& s, std::int64_t page_count) {
+  if (!(s.book.creep > 0)) return;
+  const double move = static_cast<double>(largest_signature(s, page_count) - 1) *
+                      s.book.creep;
+  const double limit = s.measurements.height / 8;  // a half is half the height wide
+  if (move <= limit) return;
+  auto length = [&](double inches) {
+    char text[64];
+    if (s.book.millimetres)
+      std::snprintf(text, sizeof text, "%g mm", inches / kInchesPerMillimetre);
+    else
+      std::snprintf(text, sizeof text, "%g in", inches);
+    return std::string(text);
+  };
+  std::string given = length(s.book.creep);
+  given.erase(given.find(' '));
+  fatal_with(kCreepTooLarge, {given, length(move), length(limit)});
 }
 
 int any_index_in_requested_range(const PlanContext& c, std::int64_t first,

@@ -20,6 +20,12 @@ int any_index_in_requested_range(const PlanContext& c, std::int64_t first,
 std::int64_t write_signature(PlanContext& c, std::int64_t first,
                              std::int64_t size, std::int64_t signature);
 
+// The most sheets a signature of the bound book has.
+std::int64_t largest_signature(const RunSettings& s, std::int64_t page_count);
+// Ends the program when the creep would move the pages of an innermost
+// sheet by more than a quarter of their half's width.
+void check_creep(const RunSettings& s, std::int64_t page_count);
+
 // The k-th boundary between signatures: N*k/S rounded, halves up.
 std::int64_t signature_boundary(std::int64_t nsheets, std::int64_t nsigs,
                                 std::int64_t k);

@@ -1,8 +1,10 @@
 #include "sps/gather_writer.h"
 
 #include <cstring>
+#include <system_error>
 #include <utility>
 
+#include "base/temp_files.h"
 #include "sps/scan.h"
 
 namespace qs {
@@ -57,7 +59,19 @@ void GatherWriter::write_in_background() {
   quit_ = false;
   failed_ = 0;
   queued_copied_ = 0;
-  thread_ = std::thread(&GatherWriter::background_loop, this);
+  // Room for every batch there can be at once (the handed ones and the
+  // one gathered): the thread never allocates.
+  spare_.reserve(kMaxBatches + 1);
+  // The thread is started with the cleanup signals blocked and keeps them
+  // so: they are taken by the main thread, which blocks them while it
+  // creates or publishes a temporary.
+  CleanupSignalsBlocked blocked;
+  try {
+    thread_ = std::thread(&GatherWriter::background_loop, this);
+  } catch (const std::system_error&) {
+    // No thread to be had (a limit of processes): the batches are written
+    // here, the same bytes in the same order.
+  }
 }
 
 void GatherWriter::stop() {

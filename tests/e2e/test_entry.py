@@ -1,11 +1,16 @@
 """The program's entry through the four executables: the action from the
 program name or the first argument, where the flags end, standard input,
 argument files, and the defaults of each build as they show in the output."""
+import os
 import re
+import shutil
+import subprocess
+import tempfile
+import time
 import unittest
 
 from qstest import (A4_DUO, A4_SOLO, DELIVERABLES, LETTER_DUO, LETTER_SOLO,
-                    document, run)
+                    document, executable, run)
 
 INPUT = {"in.ps": document(4)}
 ACTION_NAMES = {"B": b"Quirestitch", "C": b"Pagerelay", "F": b"Crimpleaf",
@@ -158,6 +163,78 @@ class FilesAndFlags(unittest.TestCase):
         self.assertEqual(
             r.err,
             b"Error: cannot open input file `@nothing': No such file or directory\n")
+
+    def run_fed(self, args, feed=None, stdin=None, **popen):
+        """Runs `args` in a folder holding in.ps and a FIFO, with `stdin`
+        (bytes) on a pipe; `feed(folder)` writes to the run while it goes.
+        Returns the status, both streams and the files the run made."""
+        folder = tempfile.mkdtemp(prefix="qs-e2e-stream-")
+        try:
+            with open(os.path.join(folder, "in.ps"), "wb") as f:
+                f.write(document(2))
+            os.mkfifo(os.path.join(folder, "fifo"))
+            proc = subprocess.Popen(
+                args, cwd=folder, stdout=subprocess.PIPE,
+                stderr=subprocess.PIPE,
+                stdin=subprocess.DEVNULL if stdin is None else subprocess.PIPE,
+                **popen)
+            if feed:
+                feed(folder)
+            out, err = proc.communicate(stdin, timeout=60)
+            made = sorted(set(os.listdir(folder)) - {"in.ps", "fifo"})
+            return proc.returncode, out, err, made
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+
+    def test_argument_files_from_streams(self):
+        # Any readable file: a pipe on standard input, a process
+        # substitution, a pipe handed down as a descriptor, a FIFO whose
+        # writer comes after the program opened it and pauses in the middle.
+        program = executable(A4_DUO)
+        words = b"-G -d 'in.ps'\n"
+
+        def to_fifo(folder):
+            with open(os.path.join(folder, "fifo"), "wb", buffering=0) as f:
+                f.write(words[:5])
+                time.sleep(0.3)
+                f.write(words[5:])
+
+        reader, writer = os.pipe()
+        os.write(writer, words)
+        os.close(writer)
+        cases = [
+            ("pipe", [program, "@/dev/stdin"], None, {"stdin": words}),
+            ("process substitution",
+             ["bash", "-c", 'exec "$0" @<(printf %s "$1")', program,
+              words.decode()], None, {}),
+            ("descriptor", [program, "@/dev/fd/%d" % reader], None,
+             {"pass_fds": (reader,)}),
+            ("FIFO", [program, "@fifo"], to_fifo, {}),
+        ]
+        try:
+            for what, args, feed, popen in cases:
+                with self.subTest(what):
+                    rc, out, err, made = self.run_fed(args, feed, **popen)
+                    self.assertEqual((rc, err), (0, b""))
+                    self.assertIn(b"`Spinepaste' produced one file", out)
+                    self.assertEqual(made, ["psprint.ps"])
+        finally:
+            os.close(reader)
+
+        # Standard input read as an argument file is consumed: a later "-"
+        # finds it empty, as a second "-" does.
+        rc, out, err, made = self.run_fed([program, "@/dev/stdin", "-"],
+                                          stdin=b"-G in.ps")
+        self.assertEqual(
+            (rc, err, made),
+            (1, b"Error: input file `-' is not a Structured PostScript file\n",
+             []))
+        # A descriptor that is not open stays as it is.
+        rc, out, err, made = self.run_fed([program, "-G", "@/dev/fd/9"])
+        self.assertEqual(
+            (rc, err, made),
+            (1, b"Error: cannot open input file `@/dev/fd/9': "
+                b"No such file or directory\n", []))
 
 
 def translate(a, b):

@@ -1,8 +1,10 @@
 """First use: `cmake --install` into a fresh prefix gives the four
 deliverables, an action-named link for every action of every build, and a
-manual page that renders without warnings and lists what was installed; the
+manual page, compressed, that renders without warnings and lists what was
+installed; the
 bundled sample imposes into a booklet that Ghostscript prints, and its
 picture shows the side the README describes."""
+import gzip
 import os
 import re
 import shutil
@@ -130,9 +132,17 @@ class InstalledTree(unittest.TestCase):
         self.assertEqual(sorted(files), ["psprint.ps"])
 
     def test_manual_page_renders_under_every_name(self):
-        page = os.path.join(self.man, "quirestitch.1")
+        page = os.path.join(self.man, "quirestitch.1.gz")
         self.assertTrue(os.path.isfile(page) and not os.path.islink(page))
-        groff = subprocess.run(["groff", "-man", "-Tutf8", "-ww", "-z", page],
+        # The source, compressed as Debian's packages are: -9, no name and
+        # no time stamp in the header.
+        with open(page, "rb") as f:
+            packed = f.read()
+        with open(os.path.join(REPO, "man", "quirestitch.1"), "rb") as f:
+            self.assertEqual(gzip.decompress(packed), f.read())
+        self.assertEqual((packed[3], packed[4:8], packed[8]), (0, bytes(4), 2))
+        groff = subprocess.run(["groff", "-man", "-Tutf8", "-ww", "-z"],
+                               input=gzip.decompress(packed),
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.assertEqual((groff.returncode, groff.stderr), (0, b""))
         text = self.render_man(page)
@@ -141,12 +151,19 @@ class InstalledTree(unittest.TestCase):
         names = [name for name, _, _ in links()] + list(BUILDS)
         for name in names:
             with self.subTest(name=name):
-                link = os.path.join(self.man, name + ".1")
-                self.assertEqual(os.readlink(link), "quirestitch.1")
+                link = os.path.join(self.man, name + ".1.gz")
+                self.assertEqual(os.readlink(link), "quirestitch.1.gz")
                 self.assertEqual(self.render_man(link), text)
+        # man finds the page under a link's name from the programs' folder
+        # on the PATH, as the README says.
+        env = {k: v for k, v in os.environ.items() if k != "MANPATH"}
+        env["PATH"] = self.bin + os.pathsep + "/usr/bin:/bin"
+        where = subprocess.run(["man", "-w", "book-a4"], env=env,
+                               stdout=subprocess.PIPE, timeout=60)
+        self.assertEqual(where.stdout.strip().decode(), page)
 
     def test_manual_page_lists_the_installed_names_and_every_flag(self):
-        text = self.render_man(os.path.join(self.man, "quirestitch.1"))
+        text = self.render_man(os.path.join(self.man, "quirestitch.1.gz"))
         # The table of action names: one row per action flag.
         table = {}
         for line in text.splitlines():

@@ -1,8 +1,11 @@
 """The Debian package: `cpack -G DEB` makes a .deb that holds exactly what
-`cmake --install` installs, under /usr, and that installs with apt-get and
-removes with dpkg -r, leaving nothing behind."""
+`cmake --install` installs, under /usr, that lintian passes without an error
+or a warning, and that installs with apt-get and removes with dpkg -r,
+leaving nothing behind."""
 import glob
+import gzip
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -96,6 +99,51 @@ class DebianPackage(unittest.TestCase):
         self.assertIn("./usr/bin/book-a4", expected)
         self.assertEqual(package_tree(self.deb), expected)
 
+    def test_lintian_finds_nothing(self):
+        gsutil.require(self, "lintian")
+        # Only a Release build links the PDF module stripped, and the
+        # package holds the module as built.
+        with open(os.path.join(qstest.BUILD_DIR, "CMakeCache.txt")) as f:
+            release = "\nCMAKE_BUILD_TYPE:STRING=Release\n" in f.read()
+        if not release:
+            self.skipTest("the package of a build other than Release")
+        proc = subprocess.run(["lintian", "--fail-on", "error,warning",
+                               self.deb], stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT, timeout=600)
+        output = proc.stdout.decode(errors="replace")
+        tags = [line for line in output.splitlines()
+                if re.match(r"[EW]: ", line)]
+        self.assertEqual((proc.returncode, tags), (0, []), output)
+
+    def test_sizes_and_files_as_built(self):
+        tree = os.path.join(self.folder, "tree")
+        subprocess.run(["dpkg-deb", "-x", self.deb, tree], check=True)
+        # Installed-Size as dpkg-gencontrol counts: each file in KiB rounded
+        # up, one KiB for each link and folder.
+        kib = 0
+        for folder, dirs, files in os.walk(tree):
+            for n in dirs + files:
+                path = os.path.join(folder, n)
+                if os.path.islink(path) or os.path.isdir(path):
+                    kib += 1
+                else:
+                    kib += -(-os.path.getsize(path) // 1024)
+        self.assertEqual(int(self.field("Installed-Size")), kib)
+        # The PDF module as the build made it, byte for byte: the programs
+        # check the module they load.
+        with open(os.path.join(qstest.BUILD_DIR, "module",
+                               "quirestitch-pdf.so"), "rb") as f:
+            built = f.read()
+        with open(os.path.join(tree, "usr/lib/quirestitch/quirestitch-pdf.so"),
+                  "rb") as f:
+            self.assertEqual(f.read(), built)
+        # The changelog's latest entry is this package's version.
+        with gzip.open(os.path.join(tree, "usr/share/doc", PACKAGE,
+                                    "changelog.gz")) as f:
+            first = f.readline().decode()
+        self.assertEqual(first.split()[:2],
+                         [PACKAGE, "(%s)" % self.field("Version")])
+
     def test_control_fields(self):
         self.assertEqual(self.field("Package"), PACKAGE)
         version = subprocess.run(
@@ -144,7 +192,7 @@ class DebianPackage(unittest.TestCase):
                                        stdout=subprocess.PIPE, timeout=60)
                 # man follows the link to the page itself.
                 self.assertEqual(where.stdout.strip(),
-                                 b"/usr/share/man/man1/quirestitch.1")
+                                 b"/usr/share/man/man1/quirestitch.1.gz")
         finally:
             removed = subprocess.run(["dpkg", "-r", PACKAGE], env=env,
                                      stdout=subprocess.PIPE,

@@ -15,6 +15,7 @@ import errno
 import os
 import resource
 import shutil
+import stat
 import subprocess
 import tempfile
 import time
@@ -354,20 +355,156 @@ def open_fifo_for_writing(path, proc, timeout=60):
         time.sleep(0.001)
 
 
-class ModuleTest(unittest.TestCase):
-    """libqpdf comes with the PDF module, which the program carries in itself
-    and loads for PDF inputs only: a run on PostScript loads neither, and the
-    program is one file that works wherever it is copied."""
+MODULE = "quirestitch-pdf.so"
+NOT_REGULAR = b"it is not a regular file"
+OTHER_BUILD = b"it belongs to another build"
+MISSING = b"it is neither in module/ nor in ../lib/quirestitch/ beside the program"
 
-    def test_one_file_that_loads_libqpdf_for_pdf_only(self):
+
+def module_file():
+    return os.path.join(qstest.BUILD_DIR, "module", MODULE)
+
+
+def qs_symbols(path, which):
+    """The names of namespace qs among the dynamic symbols of the file that
+    it defines or leaves undefined."""
+    out = subprocess.run(["nm", "-D", "--format=posix", which, path],
+                         stdout=subprocess.PIPE, check=True).stdout.decode()
+    return {line.split()[0] for line in out.splitlines() if "N2qs" in line}
+
+
+def put_module(root, rel, data=None):
+    path = os.path.join(root, rel)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    if data is None:
+        shutil.copy(module_file(), path)
+    else:
+        with open(path, "wb") as f:
+            f.write(data)
+    os.chmod(path, 0o755)
+    return path
+
+
+def module_bytes(size=None):
+    with open(module_file(), "rb") as f:
+        data = f.read()
+    return data if size is None else data[:size]
+
+
+def rebuilt_module(root):
+    """The module as another build may have made it: a valid object with a
+    section more."""
+    note = os.path.join(root, "note")
+    with open(note, "wb") as f:
+        f.write(b"another build\n")
+    path = put_module(root, "module/" + MODULE)
+    subprocess.run(["objcopy", "--add-section", ".qs_other=" + note, path],
+                   check=True)
+    os.unlink(note)
+
+
+def owned_by_nobody(*rels):
+    def give(root):
+        for rel in rels:
+            os.chown(os.path.join(root, rel), NOBODY, NOBODY)
+    return give
+
+
+def steps(*actions):
+    def apply(root):
+        for a in actions:
+            a(root)
+    return apply
+
+
+def chmod(rel, mode):
+    return lambda root: os.chmod(os.path.join(root, rel), mode)
+
+
+def beside(root):
+    put_module(root, "module/" + MODULE)
+
+
+def folder_of_others(rel):
+    return lambda root: (b"its folder `" + os.path.realpath(
+        os.path.join(root, rel)).encode() + b"' may be written by other users")
+
+
+NOBODY = 65534
+IS_ROOT = os.geteuid() == 0
+
+# name, program's place in the tree, how the tree is made, the reason of
+# the error (a function of the tree's root where it names a folder; None:
+# the module loads), whether the case needs root.
+MODULE_CASES = [
+    ("beside the program", ".", beside, None, False),
+    ("in an installed tree", "bin",
+     lambda r: put_module(r, "lib/quirestitch/" + MODULE), None, False),
+    ("in a sticky folder that others may write", ".",
+     steps(beside, chmod("module", 0o1777)), None, False),
+    ("none", ".", lambda r: None, MISSING, False),
+    ("of another build", ".", rebuilt_module, OTHER_BUILD, False),
+    ("with one byte changed", ".",
+     lambda r: put_module(r, "module/" + MODULE, module_bytes()[:-1] + b"\1"),
+     OTHER_BUILD, False),
+    ("truncated to 1000 bytes", ".",
+     lambda r: put_module(r, "module/" + MODULE, module_bytes(1000)),
+     OTHER_BUILD, False),
+    ("truncated to 80000 bytes", ".",
+     lambda r: put_module(r, "module/" + MODULE, module_bytes(80000)),
+     OTHER_BUILD, False),
+    ("a FIFO", ".", lambda r: (os.makedirs(os.path.join(r, "module")),
+                               os.mkfifo(os.path.join(r, "module", MODULE))),
+     NOT_REGULAR, False),
+    ("a symlink to the module", ".",
+     lambda r: (os.makedirs(os.path.join(r, "module")),
+                os.symlink(module_file(), os.path.join(r, "module", MODULE))),
+     NOT_REGULAR, False),
+    ("a folder", ".", lambda r: os.makedirs(os.path.join(r, "module", MODULE)),
+     NOT_REGULAR, False),
+    ("a device", ".", lambda r: (os.makedirs(os.path.join(r, "module")), os.mknod(
+        os.path.join(r, "module", MODULE), 0o644 | stat.S_IFCHR, os.makedev(1, 3))),
+     NOT_REGULAR, True),
+    ("writable by others", ".",
+     steps(beside, chmod("module/" + MODULE, 0o757)),
+     b"it may be written by other users", False),
+    ("writable by its group", ".",
+     steps(beside, chmod("module/" + MODULE, 0o775)),
+     b"it may be written by other users", False),
+    ("owned by another user", ".",
+     steps(beside, owned_by_nobody("module/" + MODULE)),
+     b"it belongs to another user", True),
+    ("in a folder that others may write", ".",
+     steps(beside, chmod("module", 0o777)), folder_of_others("module"), False),
+    ("in a folder of another user", ".",
+     steps(beside, owned_by_nobody("module")), folder_of_others("module"), True),
+    ("below a folder that others may write", ".",
+     steps(beside, chmod(".", 0o777)), folder_of_others("."), False),
+    # Another user plants a module where a program in a sticky folder that
+    # anyone may write looks for one: beside it, or one level up.
+    ("planted beside a program in a sticky folder", ".",
+     steps(beside, owned_by_nobody("module", "module/" + MODULE),
+           chmod(".", 0o1777)), folder_of_others("module"), True),
+    ("planted one level up", "x/bin",
+     steps(lambda r: put_module(r, "x/lib/quirestitch/" + MODULE),
+           owned_by_nobody("x/lib", "x/lib/quirestitch",
+                           "x/lib/quirestitch/" + MODULE),
+           chmod("x", 0o1777)), folder_of_others("x/lib"), True),
+]
+
+
+class ModuleTest(unittest.TestCase):
+    """libqpdf comes with the PDF module, a file beside the program that it
+    loads for PDF inputs only, and only if the file is the one of its own
+    build, where no one but root and the program's owner can change it."""
+
+    def test_libqpdf_for_pdf_only(self):
         needed = subprocess.run(
             ["readelf", "-d", qstest.executable(qstest.A4_DUO)],
             stdout=subprocess.PIPE, check=True).stdout
         self.assertIn(b"libstdc++", needed)
         self.assertNotIn(b"qpdf", needed)
         with tempfile.TemporaryDirectory() as folder:
-            alone = os.path.join(folder, "book-a4")
-            shutil.copy(qstest.executable(qstest.A4_DUO), alone)
             inputs = {"in.ps": qstest.document(3), "in.pdf": pdfutil.numbered_pdf(3)}
             for name, data in inputs.items():
                 with open(os.path.join(folder, name), "wb") as f:
@@ -378,9 +515,9 @@ class ModuleTest(unittest.TestCase):
             for first in ("in.ps", "in.pdf"):
                 with self.subTest(first=first):
                     os.mkfifo(fifo)
-                    proc = subprocess.Popen([alone, "-d", first, "more"],
-                                            cwd=folder, stdout=subprocess.PIPE,
-                                            stderr=subprocess.PIPE)
+                    proc = subprocess.Popen(
+                        [qstest.executable(qstest.A4_DUO), "-B", "-d", first, "more"],
+                        cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
                     fd = open_fifo_for_writing(fifo, proc)
                     with open("/proc/%d/maps" % proc.pid) as f:
                         maps = f.read()
@@ -392,19 +529,85 @@ class ModuleTest(unittest.TestCase):
                     self.assertEqual("libqpdf" in maps, first == "in.pdf", maps)
             self.assertTrue(os.path.exists(os.path.join(folder, "psprint.ps")))
             self.assertTrue(os.path.exists(os.path.join(folder, "psprint.pdf")))
-            # Alone, under a file-size limit below the module's size, it
-            # says why and writes nothing.
-            os.unlink(os.path.join(folder, "psprint.pdf"))
 
-            def small_files():
-                resource.setrlimit(resource.RLIMIT_FSIZE, (40000, 40000))
-            proc = subprocess.run([alone, "-d", "in.pdf"], cwd=folder,
-                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                  preexec_fn=small_files)
-            self.assertEqual((proc.returncode, proc.stdout, proc.stderr),
-                             (1, b"", b"Error: cannot load the PDF module: "
-                                      b"File too large\n"))
-            self.assertFalse(os.path.exists(os.path.join(folder, "psprint.pdf")))
+    def test_exports_what_the_module_takes_and_no_more(self):
+        wanted = qs_symbols(module_file(), "--undefined-only")
+        self.assertTrue(wanted)
+        for d in qstest.DELIVERABLES:
+            with self.subTest(deliverable=d):
+                self.assertEqual(qs_symbols(qstest.executable(d), "--defined-only"),
+                                 wanted)
+
+    def test_stripped_as_built(self):
+        """What installing or packaging may do to the file changes none of
+        its bytes: the digest stays the module's."""
+        with tempfile.TemporaryDirectory() as folder:
+            for options in ([], ["--strip-unneeded"], ["--strip-all"],
+                            ["--remove-section=.comment", "--remove-section=.note",
+                             "--strip-unneeded"]):
+                with self.subTest(options=options):
+                    copy = put_module(folder, MODULE)
+                    subprocess.run(["strip"] + options + [copy], check=True)
+                    with open(copy, "rb") as f:
+                        self.assertTrue(f.read() == module_bytes())
+
+    def test_which_module_is_loaded(self):
+        for name, place, make, reason, needs_root in MODULE_CASES:
+            with self.subTest(name):
+                if needs_root and not IS_ROOT:
+                    self.skipTest("needs root")
+                self.check_module_case(place, make, reason)
+
+    def check_module_case(self, place, make, reason):
+        root = tempfile.mkdtemp(prefix="qs-module-")
+        work = tempfile.mkdtemp(prefix="qs-module-run-")
+        try:
+            os.chmod(root, 0o755)
+            program = os.path.join(root, place, "book-a4")
+            os.makedirs(os.path.dirname(program), exist_ok=True)
+            shutil.copy(qstest.executable(qstest.A4_DUO), program)
+            make(root)
+            with open(os.path.join(work, "in.pdf"), "wb") as f:
+                f.write(pdfutil.numbered_pdf(3))
+            r = subprocess.run([program, "in.pdf"], cwd=work, timeout=60,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            left = sorted(os.listdir(work))
+            if reason is None:
+                self.assertEqual((r.returncode, r.stderr), (0, b""))
+                self.assertEqual(left, ["in.pdf", "psprint_1.pdf", "psprint_2.pdf"])
+                return
+            if callable(reason):
+                reason = reason(root)
+            self.assertEqual((r.returncode, r.stdout, r.stderr, left),
+                             (1, b"", b"Error: cannot load the PDF module: " +
+                              reason + b"\n", ["in.pdf"]))
+        finally:
+            for top in (root, work):
+                for folder, _, _ in os.walk(top):
+                    os.chmod(folder, 0o755)
+            shutil.rmtree(root, ignore_errors=True)
+            shutil.rmtree(work, ignore_errors=True)
+
+    def test_copied_alone(self):
+        """A program copied away on its own reads PostScript as before, and
+        says why it reads no PDF."""
+        with tempfile.TemporaryDirectory() as folder:
+            alone = os.path.join(folder, "book-a4")
+            shutil.copy(qstest.executable(qstest.A4_DUO), alone)
+            for name, data in (("in.ps", qstest.document(3)),
+                               ("in.pdf", pdfutil.numbered_pdf(3))):
+                with open(os.path.join(folder, name), "wb") as f:
+                    f.write(data)
+            ps = subprocess.run([alone, "-d", "in.ps"], cwd=folder,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            self.assertEqual((ps.returncode, ps.stderr), (0, b""))
+            pdf = subprocess.run([alone, "-d", "in.pdf"], cwd=folder,
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            self.assertEqual((pdf.returncode, pdf.stdout, pdf.stderr),
+                             (1, b"", b"Error: cannot load the PDF module: " +
+                              MISSING + b"\n"))
+            self.assertEqual(sorted(os.listdir(folder)),
+                             ["book-a4", "in.pdf", "in.ps", "psprint.ps"])
 
 
 class BadInputsTest(unittest.TestCase):

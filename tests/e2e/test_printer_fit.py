@@ -62,8 +62,14 @@ def numbered_ps(count, paper):
 
 
 def input_of(fmt, count, paper):
+    """The numbered document of a format: "ps", "pdf", or "pdf/90", a PDF
+    whose pages are turned by /Rotate 90 (drawn for a landscape box)."""
+    size = (paper[0] * 72, paper[1] * 72)
     if fmt == "pdf":
-        return {"in.pdf": pdfutil.numbered_pdf(count, (paper[0] * 72, paper[1] * 72))}
+        return {"in.pdf": pdfutil.numbered_pdf(count, size)}
+    if fmt == "pdf/90":
+        return {"in.pdf": pdfutil.numbered_pdf(
+            count, pages=[((0, 0, size[1], size[0]), None, 90)] * count)}
     return {"in.ps": numbered_ps(count, paper)}
 
 
@@ -80,10 +86,11 @@ class Book:
     """One run on numbered pages and its rendered files."""
 
     def __init__(self, deliverable, fmt, args, count, dpi=DPI):
-        self.deliverable, self.fmt, self.args, self.count = deliverable, fmt, args, count
+        self.deliverable, self.args, self.count = deliverable, args, count
+        self.fmt = fmt.split("/")[0]
         self.paper = paper_of(deliverable)
         self.dpi = dpi
-        self.result = qstest.run(args + ["in." + fmt], deliverable=deliverable,
+        self.result = qstest.run(args + ["in." + self.fmt], deliverable=deliverable,
                                  inputs=input_of(fmt, count, self.paper))
         self.sides = {name: render_file(data, fmt, self.paper, dpi)
                       for name, data in self.result.files.items()}
@@ -111,7 +118,7 @@ class Outcomes:
         self.books = {}
 
     def start(self, keys):
-        with concurrent.futures.ThreadPoolExecutor(min(12, os.cpu_count() or 2)) as ex:
+        with concurrent.futures.ThreadPoolExecutor(min(6, os.cpu_count() or 2)) as ex:
             futures = {k: ex.submit(Book, *k[:2], list(k[2]), *k[3:])
                        for k in set(keys) if k not in self.books}
             for k, f in futures.items():
@@ -184,6 +191,7 @@ EFFECT_RUNS = [
     (qstest.LETTER_SOLO, "ps", ("-B",), 9),
     (qstest.LETTER_SOLO, "pdf", ("-G", "-2"), 7),
     (qstest.A4_SOLO, "pdf", ("-C", "-2"), 5),
+    (qstest.LETTER_DUO, "pdf/90", ("-C",), 4),
     (qstest.LETTER_DUO, "ps", ("-C",), 6),
     (qstest.LETTER_DUO, "ps", ("-C", "-d"), 4),
     (qstest.A4_SOLO, "ps", ("-G",), 8),
@@ -223,7 +231,6 @@ class SecondPrintedSides(unittest.TestCase):
         for d, fmt, flags, shift, _ in SHIFTS:
             keys += [(d, fmt, flags, 13, SHIFT_DPI),
                      (d, fmt, flags + ("--back-shift=" + shift,), 13, SHIFT_DPI)]
-        cls.keys = keys
         cls.outcomes.start(keys)
 
     def setUp(self):
@@ -522,3 +529,156 @@ class DuplexHints(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+# ---------------------------------------------------------------------------
+# The test sheet.
+
+_SPAN = re.compile(rb'<span bbox="(\d+) (\d+) (\d+) (\d+)"[^>]*>(.*?)</span>', re.S)
+_CHARS = re.compile(rb'c="([^"]*)"')
+
+
+def drawn_texts(data, fmt, paper):
+    """Per printed side, its texts as Ghostscript draws them: (text, middle
+    of the text from the top of the page in points, whether it runs down
+    the page)."""
+    with tempfile.NamedTemporaryFile(suffix="." + fmt) as f:
+        f.write(data)
+        f.flush()
+        out = gsutil.gs(["-sDEVICE=txtwrite", "-dTextFormat=0", "-sOutputFile=-"]
+                        + gsutil.paper_args(paper) + [f.name])
+    sides = []
+    for page in out.split(b"<page>")[1:]:
+        texts = []
+        for m in _SPAN.finditer(page):
+            y0, y1 = int(m.group(2)), int(m.group(4))
+            text = "".join(c.decode() for c in _CHARS.findall(m.group(5)))
+            texts.append((text, (y0 + y1) / 2, y1 > y0))
+        sides.append(texts)
+    return sides
+
+
+def dark(side, x, y):
+    return sum(side.rgb(x, y)) < 300
+
+
+def feed_arrow_points_up(side, half):
+    """Whether the longest upright stroke on a half of a rendered side (its
+    arrow to the edge that goes first) has its head at its upper end: the
+    head is the wider end of the stroke."""
+    rows = range(side.height // 2, side.height) if half == 0 else range(side.height // 2)
+    best = (0, 0, 0)  # length, column, first row
+    for x in range(side.width):
+        run = 0
+        for y in rows:
+            run = run + 1 if dark(side, x, y) else 0
+            if run > best[0]:
+                best = (run, x, y - run + 1)
+    length, x, top = best
+
+    def width(y):
+        left = right = x
+        while left > 0 and dark(side, left - 1, y):
+            left -= 1
+        while right < side.width - 1 and dark(side, right + 1, y):
+            right += 1
+        return right - left + 1
+    quarter = max(1, length // 4)
+    upper = max(width(y) for y in range(top, top + quarter))
+    lower = max(width(y) for y in range(top + length - quarter, top + length))
+    assert max(upper, lower) >= 1.5 * min(upper, lower), (upper, lower, best)
+    return upper > lower
+
+
+LABEL = re.compile(r"^(first|back) side, (left|right) half$")
+
+# (deliverable, options, files, first line of the report)
+TEST_SHEETS = [
+    (qstest.A4_DUO, ["--test-sheet"], ["psprint_1.pdf", "psprint_2.pdf"],
+     b"`Quirestitch' produced the test sheet, the files `psprint_1.pdf' and `psprint_2.pdf'.\n"),
+    (qstest.A4_SOLO, ["--test-sheet=ps"], ["psprint.ps"],
+     b"`Quirestitch' produced the test sheet, one file `psprint.ps'.\n"),
+    (qstest.LETTER_DUO, ["--test-sheet=ps", "-d", "--flip=long"], ["psprint.ps"], None),
+    (qstest.LETTER_SOLO, ["--test-sheet", "--flip", "long", "-osheet"], ["sheet.pdf"],
+     b"`Quirestitch' produced the test sheet, one file `sheet.pdf'.\n"),
+    (qstest.LETTER_SOLO, ["--test-sheet", "-2", "--second-pass=turned"],
+     ["psprint_1.pdf", "psprint_2.pdf"], None),
+    (qstest.A4_DUO, ["--test-sheet=ps", "--second-pass=reversed-turned", "--flip=long"],
+     ["psprint_1.ps", "psprint_2.ps"], None),
+    (qstest.A4_DUO, ["--test-sheet=ps", "--rtl"], ["psprint_1.ps", "psprint_2.ps"], None),
+    (qstest.A4_SOLO, ["--test-sheet", "-l", "-x5", "--back-shift=2,3"], ["psprint.pdf"], None),
+    # The run's blank pages, signatures and selection make no other sheet.
+    (qstest.LETTER_DUO, ["--test-sheet", "-b3", "-a5", "-s2", "-p2"],
+     ["psprint_1.pdf", "psprint_2.pdf"], None),
+]
+
+
+class TestSheet(unittest.TestCase):
+
+    def setUp(self):
+        gsutil.require(self, "gs", "pdftoppm", "qpdf")
+
+    def test_labels_tell_where_each_page_landed(self):
+        fl, fr, bl, br = qstest.page_order("B", 4, ["-b0", "-a0", "-s0"])[0]
+        for d, options, names, report in TEST_SHEETS:
+            with self.subTest(deliverable=d, options=options):
+                paper = paper_of(d)
+                # Run as a copy: the test sheet is the one of a bound book.
+                r = qstest.run(options, deliverable=d, name="copy", stdin=None)
+                self.assertEqual((r.rc, r.err, sorted(r.files)), (0, b"", names))
+                if report:
+                    self.assertTrue(r.out.startswith(report), r.out)
+                self.assertEqual(r.out.count(b"\n"), 2, r.out)
+                one_file = len(names) == 1
+                rtl = "--rtl" in options
+                flip_long = "long" in options or "--flip=long" in options
+                pass_turned = any(o.startswith("--second-pass=") and "turned" in o
+                                  for o in options)
+                front = [(fr, fl) if rtl else (fl, fr)]
+                back = [(br, bl) if rtl else (bl, br)]
+                files = gsutil.files_of_sides(front, back, one_file)
+                sheet = {}
+                for name, data in r.files.items():
+                    fmt = name.rsplit(".", 1)[1]
+                    psname = name.rsplit(".", 1)[0].replace("sheet", "psprint") + ".ps"
+                    sides = drawn_texts(data, fmt, paper)
+                    self.assertEqual(len(sides), len(files[psname]))
+                    # Every arrow points to the top of its side as printed.
+                    for k, side in enumerate(render_file(data, fmt, paper, SHIFT_DPI)):
+                        self.assertEqual([feed_arrow_points_up(side, h) for h in (0, 1)],
+                                         [True, True], (name, k))
+                    for k, (texts, leaves) in enumerate(zip(sides, files[psname])):
+                        second = (k % 2 == 1) if one_file else name.endswith("_2." + fmt)
+                        side_turned = second and (flip_long != (pass_turned and not one_file))
+                        upright, printed = self.read_side(texts, paper, side_turned,
+                                                          second, "-l" in options)
+                        self.assertEqual(upright, [leaves[0] + 1, leaves[1] + 1], (name, k))
+                        sheet[second] = printed
+                if not (rtl or "-l" in options):
+                    # Folded, the sheet printed by its printer is a booklet.
+                    printer = (("duplex", "long" if flip_long else "short") if one_file else
+                               ("manual", "reversed" in str(options),
+                                pass_turned != flip_long))
+                    self.assertEqual(read_book("B", 0, sheets_printed(
+                        printer, [sheet[False]], [sheet[True]])), [1, 2, 3, 4])
+
+    def read_side(self, texts, paper, side_turned, second, left_down):
+        """The leaf numbers of a side's halves as the side reads upright,
+        and its halves as printed, (leaf, upside down) each; checked against
+        the labels drawn on it."""
+        upright, printed = [None, None], [None, None]
+        numbers = [(t, y) for t, y, _ in texts if t in ("1", "2", "3", "4")]
+        labels = [(LABEL.match(t), y, down) for t, y, down in texts if LABEL.match(t)]
+        self.assertEqual((len(numbers), len(labels)), (2, 2), texts)
+        for match, y, down in labels:
+            lower = y > paper[1] * 36
+            half = 0 if lower != side_turned else 1
+            self.assertEqual(match.group(2), ("left", "right")[half], texts)
+            self.assertEqual(match.group(1), "back" if second else "first", texts)
+            page_turned = side_turned != (left_down and half == 0)
+            self.assertEqual(down, page_turned, texts)
+            number = [t for t, ny in numbers if (ny > paper[1] * 36) == lower]
+            self.assertEqual(len(number), 1, texts)
+            upright[half] = int(number[0])
+            printed[0 if lower else 1] = (int(number[0]), down)
+        return upright, printed

@@ -208,6 +208,8 @@ def preexec_for(case):
     def preexec():
         if case.fsize is not None:
             resource.setrlimit(resource.RLIMIT_FSIZE, (case.fsize, case.fsize))
+        if case.nproc is not None:
+            resource.setrlimit(resource.RLIMIT_NPROC, (case.nproc, case.nproc))
         if case.user is not None:
             os.setgroups([])
             os.setgid(case.user)
@@ -215,11 +217,20 @@ def preexec_for(case):
     return preexec
 
 
+def env_for(case):
+    """The environment: the leak check of a sanitizer build needs a thread
+    at the exit, which a limit of processes may not leave it."""
+    if case.nproc is None:
+        return None
+    options = os.environ.get("ASAN_OPTIONS", "")
+    return dict(os.environ, ASAN_OPTIONS=options + ":detect_leaks=0")
+
+
 def start(case, folder, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
           argv=None):
     return subprocess.Popen(argv or argv_of(case), cwd=folder, stdin=stdin,
                             stdout=stdout, stderr=subprocess.PIPE,
-                            preexec_fn=preexec_for(case))
+                            preexec_fn=preexec_for(case), env=env_for(case))
 
 
 def finish(proc, timeout=120):
@@ -394,7 +405,7 @@ class Case:
                  inputs=None, earlier=None, published=(), driver=plain,
                  stdin=None, fsize=None, user=None, sticky=False,
                  references=None, root=None, altered=(), check=None,
-                 compare=True):
+                 compare=True, nproc=None):
         self.name = name
         self.args = args
         self.rc = rc  # exit status, or minus the signal that ended the run
@@ -407,6 +418,7 @@ class Case:
         self.driver = driver
         self.stdin = stdin  # name of a file given as standard input
         self.fsize = fsize  # file-size limit in bytes
+        self.nproc = nproc  # limit of the user's processes and threads
         self.user = user  # the run's user id
         self.sticky = sticky  # the folder is world-writable and sticky
         # Other argument lists whose clean outputs may have been published.
@@ -551,6 +563,16 @@ CASES = [
          err=cannot_create("psprint_1.ps"), deliverable=A4_DUO,
          inputs={"a.ps": GOOD}, earlier={"psprint_1.ps": FIFO},
          user=NOBODY, sticky=True, root="runs as another user"),
+    # Another user's run that may not start a thread (the user's limit of
+    # processes): each file is written by the main thread, the same bytes.
+    Case("no writer thread to be had", ["-B", "a.ps"], rc=0,
+         deliverable=A4_DUO, inputs={"a.ps": GOOD},
+         published=("psprint_1.ps", "psprint_2.ps"), user=NOBODY, sticky=True,
+         nproc=1, root="runs as another user"),
+    Case("no writer thread to be had, many batches", ["-G", "a.ps"], rc=0,
+         deliverable=LETTER_DUO, inputs={"a.ps": big_document(6 << 20)},
+         published=("psprint_1.ps", "psprint_2.ps"), user=NOBODY, sticky=True,
+         nproc=1, root="runs as another user"),
 
     # Standard output that fails: an error, and the outputs stay.
     Case("standard output /dev/full", ["-B", "a.ps"],
