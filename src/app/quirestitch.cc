@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "app/argfiles.h"
-#include "app/book_run.h"
 #include "app/flags.h"
+#include "app/book_run.h"
 #include "app/long_options.h"
 #include "app/outfiles.h"
 #include "app/pdf_run.h"
