@@ -21,6 +21,7 @@ import tempfile
 import unittest
 
 import gsutil
+import pdfutil
 import qstest
 
 def pdf(objects, root=1, trailer=b"", header=b"%PDF-1.5\n"):
@@ -233,14 +234,15 @@ OUT_OF_RANGE = r"PDF file `in\.pdf' is damaged: the box of page 1 is out of rang
 
 
 class Ends:
-    def __init__(self, pages=None, error=None, out=None):
+    def __init__(self, pages=None, error=None, out=None, ink=False):
         self.pages = pages  # the input pages of the book, or None: no book
         self.error = error  # the pattern of the error, or None: no error
         self.out = out  # a pattern that standard output contains
+        self.ink = ink  # the book shows the blue of the first page
 
 
-def book(pages=1):
-    return Ends(pages=pages)
+def book(pages=1, ink=True):
+    return Ends(pages=pages, ink=ink)
 
 
 def error(pattern):
@@ -308,7 +310,7 @@ def cases():
     c += [
         ("xref /Prev to itself", doc.replace(b"/Root 1 0 R", b"/Root 1 0 R /Prev %d" % xref), book()),
         ("xref /Prev pair", xref_prev_pair(doc), book()),
-        ("xref stream /Prev to itself", xref_stream_doc(prev="self"), book()),
+        ("xref stream /Prev to itself", xref_stream_doc(prev="self"), book(ink=False)),
         ("startxref past the end", doc.replace(b"startxref\n%d" % xref, b"startxref\n99999999999"),
          book()),
         ("startxref negative", doc.replace(b"startxref\n%d" % xref, b"startxref\n-%d" % xref),
@@ -319,23 +321,23 @@ def cases():
         ("xref stream /Index out of range", xref_stream_doc(index=b"[0 999999999999]"),
          error(UNREADABLE)),
         ("xref stream /Index negative", xref_stream_doc(index=b"[-5 5]"), error(UNREADABLE)),
-        ("object stream that contains itself", objstm_doc({10: b"<< >>", 20: b"<< >>"}), book()),
+        ("object stream that contains itself", objstm_doc({10: b"<< >>", 20: b"<< >>"}), book(ink=False)),
         ("object stream that extends itself",
-         objstm_doc({10: b"<< >>"}, extends=b"/Extends 20 0 R"), book()),
+         objstm_doc({10: b"<< >>"}, extends=b"/Extends 20 0 R"), book(ink=False)),
         ("nested object streams",
-         objstm_doc({10: b"<< >>", 11: object_stream({12: b"<< >>"})}), book()),
-        ("object stream /N huge", objstm_doc({10: b"<< >>"}, n=b"2000000000"), book()),
-        ("object stream /First past the end", objstm_doc({10: b"<< >>"}, first=b"999999"), book()),
+         objstm_doc({10: b"<< >>", 11: object_stream({12: b"<< >>"})}), book(ink=False)),
+        ("object stream /N huge", objstm_doc({10: b"<< >>"}, n=b"2000000000"), book(ink=False)),
+        ("object stream /First past the end", objstm_doc({10: b"<< >>"}, first=b"999999"), book(ink=False)),
     ]
     c += [
         ("contents missing", one_page(b"/MediaBox [0 0 612 792]", more={
-            3: b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"}), book()),
-        ("contents of 10000 streams", many_streams(10000, False), book()),
-        ("contents of one stream 10000 times", many_streams(10000, True), book()),
-        ("contents an integer", contents(b"7"), book()),
-        ("contents a dictionary", contents(b"<< /Length 0 >>"), book()),
-        ("contents a string", contents(b"(0 0 m)"), book()),
-        ("contents a missing reference", contents(b"99 0 R"), book()),
+            3: b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"}), book(ink=False)),
+        ("contents of 10000 streams", many_streams(10000, False), book(ink=False)),
+        ("contents of one stream 10000 times", many_streams(10000, True), book(ink=False)),
+        ("contents an integer", contents(b"7"), book(ink=False)),
+        ("contents a dictionary", contents(b"<< /Length 0 >>"), book(ink=False)),
+        ("contents a string", contents(b"(0 0 m)"), book(ink=False)),
+        ("contents a missing reference", contents(b"99 0 R"), book(ink=False)),
         ("contents a mixed array", contents(b"[4 0 R 7 (x) null 99 0 R << >> 4 0 R]"), book()),
         ("contents a self-referencing array", contents(b"10 0 R", more={10: b"[4 0 R 10 0 R]"}),
          book()),
@@ -343,7 +345,8 @@ def cases():
     c += [
         ("media box missing", one_page(b""), book()),
         ("media box zero", box(b"MediaBox", b"[0 0 0 0]"), book()),
-        ("media box negative", box(b"MediaBox", b"[0 0 -612 -792]"), book()),
+        # Corners in either order: the drawing lies outside this box.
+        ("media box negative", box(b"MediaBox", b"[0 0 -612 -792]"), book(ink=False)),
         ("media box inverted", box(b"MediaBox", b"[612 792 0 0]"), book()),
         ("media box 1e38", box(b"MediaBox", b"[0 0 %s %s]" % (E38, E38)), error(OUT_OF_RANGE)),
         ("media box beyond a double", box(b"MediaBox", b"[0 0 %s 792]" % BEYOND), book()),
@@ -364,9 +367,11 @@ def cases():
     ]
     for name, value in (("45", b"45"), ("1e30", b"1" + b"0" * 30 + b".0"),
                         ("int64 max", INT64_MAX), ("int64 min", INT64_MIN),
-                        ("overflowing", b"99999999999999999999999"), ("-270", b"-270"),
-                        ("a name", b"/Ninety")):
+                        ("-270", b"-270"), ("a name", b"/Ninety")):
         c.append(("rotate " + name, box(b"Rotate", value), book()))
+    # The library cannot read the page at all.
+    c.append(("rotate overflowing", box(b"Rotate", b"99999999999999999999999"),
+              Ends(1, out=blanks(1))))
     for name, value in (("0", b"0"), ("negative", b"-2"), ("1e38", E38),
                         ("beyond a double", BEYOND), ("1e-10", TINY)):
         c.append(("user unit " + name, box(b"UserUnit", value), book()))
@@ -418,6 +423,8 @@ def invalid_entries(path):
             if min(abs(b[2] - b[0]), abs(b[3] - b[1])) == 0 or side > 14400 or \
                     max(abs(v) for v in b) > LARGEST_COORDINATE:
                 problems.append("%s %s %r" % (name, key, b))
+        if d.get("/Type") == "/Page" and "/MediaBox" not in d:
+            problems.append("%s has no /MediaBox" % name)
         if "/Rotate" in d and not (isinstance(resolve(d["/Rotate"]), int)
                                    and resolve(d["/Rotate"]) % 90 == 0):
             problems.append("%s /Rotate %r" % (name, d["/Rotate"]))
@@ -445,8 +452,14 @@ def sanitizer_build():
 EARLIER = b"an earlier file\n"
 
 
+def shows_blue(side):
+    return any(side.data[i] < 60 and side.data[i + 1] < 60 and side.data[i + 2] > 200
+               for i in range(0, len(side.data), 3))
+
+
 def check_book(folder, names, ends, action, one_file):
     problems = []
+    inked = 0
     for n, want in zip(names, book_pages(ends.pages, action, one_file)):
         path = os.path.join(folder, n)
         check = subprocess.run(["qpdf", "--check", path], stdout=subprocess.PIPE,
@@ -457,6 +470,10 @@ def check_book(folder, names, ends, action, one_file):
         if got != want:
             problems.append("%s has %s pages, not %d" % (n, got, want))
         problems += invalid_entries(path)
+        if got:
+            inked += sum(1 for side in pdfutil.render(path) if shows_blue(side))
+    if ends.ink and inked == 0:
+        problems.append("the page is not shown")
     return problems
 
 
@@ -510,7 +527,7 @@ def run_case(data, ends, action, one_file):
 class HostileShapesTest(unittest.TestCase):
 
     def test_every_shape_ends_cleanly(self):
-        gsutil.require(self, "qpdf", "prlimit")
+        gsutil.require(self, "qpdf", "prlimit", "pdftoppm")
         runs = [(name, data, ends, action, one_file)
                 for name, data, ends in cases()
                 for action in ("-B", "-C") for one_file in (False, True)]
