@@ -29,8 +29,10 @@ constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGFPE, SIGILL, SIGBUS};
 constexpr int kHighestSignal = 64;
 // The actions that were there before: a sanitizer's, or the default.
 struct sigaction crash_previous[kHighestSignal + 1];
-// Room for the handler when the stack itself overflowed.
+// Room for the handler when the stack itself overflowed; allocated once,
+// for the life of the process.
 constexpr std::size_t kAltStackSize = 256 * 1024;
+void* alt_stack = nullptr;
 
 sigset_t cleanup_set() {
   sigset_t set;
@@ -72,9 +74,10 @@ void install_alt_stack() {
   stack_t st;
   st.ss_size = size > static_cast<long>(kAltStackSize) ? static_cast<std::size_t>(size)
                                                       : kAltStackSize;
-  st.ss_sp = std::malloc(st.ss_size);  // for the life of the process
+  alt_stack = std::malloc(st.ss_size);
+  st.ss_sp = alt_stack;
   st.ss_flags = 0;
-  if (st.ss_sp != nullptr) sigaltstack(&st, nullptr);
+  if (alt_stack != nullptr) sigaltstack(&st, nullptr);
 }
 
 void install_crash_handlers() {
