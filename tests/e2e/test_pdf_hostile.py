@@ -234,15 +234,17 @@ OUT_OF_RANGE = r"PDF file `in\.pdf' is damaged: the box of page 1 is out of rang
 
 
 class Ends:
-    def __init__(self, pages=None, error=None, out=None, ink=False):
+    def __init__(self, pages=None, error=None, out=None, ink=False, turned=False):
         self.pages = pages  # the input pages of the book, or None: no book
         self.error = error  # the pattern of the error, or None: no error
         self.out = out  # a pattern that standard output contains
         self.ink = ink  # the book shows the blue of the first page
+        # The copy of the first page shows it turned a quarter: landscape.
+        self.turned = turned
 
 
-def book(pages=1, ink=True):
-    return Ends(pages=pages, ink=ink)
+def book(pages=1, ink=True, turned=False):
+    return Ends(pages=pages, ink=ink, turned=turned)
 
 
 def error(pattern):
@@ -368,7 +370,7 @@ def cases():
     for name, value in (("45", b"45"), ("1e30", b"1" + b"0" * 30 + b".0"),
                         ("int64 max", INT64_MAX), ("int64 min", INT64_MIN),
                         ("-270", b"-270"), ("a name", b"/Ninety")):
-        c.append(("rotate " + name, box(b"Rotate", value), book()))
+        c.append(("rotate " + name, box(b"Rotate", value), book(turned=name == "-270")))
     # The library cannot read the page at all.
     c.append(("rotate overflowing", box(b"Rotate", b"99999999999999999999999"),
               Ends(1, out=blanks(1))))
@@ -471,7 +473,13 @@ def check_book(folder, names, ends, action, one_file):
             problems.append("%s has %s pages, not %d" % (n, got, want))
         problems += invalid_entries(path)
         if got:
-            inked += sum(1 for side in pdfutil.render(path) if shows_blue(side))
+            for side in pdfutil.render(path):
+                if not shows_blue(side):
+                    continue
+                inked += 1
+                if action == "-C" and (side.width > side.height) != ends.turned:
+                    problems.append("%s shows the page %s" % (
+                        n, "upright" if ends.turned else "turned"))
     if ends.ink and inked == 0:
         problems.append("the page is not shown")
     return problems
