@@ -260,7 +260,9 @@ def blanks(*numbers):
 def cases():
     """(name, bytes, Ends)."""
     c = []
-    for depth in (15000, 20000, 100000):
+    # The program follows 256 levels.
+    c.append(("page tree 256 deep", deep_tree(256), book(ink=False)))
+    for depth in (257, 15000, 20000, 100000):
         c.append(("page tree %d deep" % depth, deep_tree(depth), error(DEEP)))
     for opening, closing, kind in ((b"[", b"]", "arrays"), (b"<<", b">>", "dictionaries")):
         for closed in (True, False):
