@@ -57,8 +57,14 @@ extern "C" void on_crash_signal(int sig, siginfo_t* info, void*) {
     sigaction(sig, &crash_previous[sig], nullptr);
     return;
   }
-  // Sent, or raised by abort(): the process ends by the same signal.
-  signal(sig, SIG_DFL);
+  if (info != nullptr && info->si_pid == getpid()) {
+    // Raised here (abort()): the earlier action takes it, a fuzzer's or a
+    // sanitizer's report included.
+    sigaction(sig, &crash_previous[sig], nullptr);
+  } else {
+    // Sent by another process: the process ends by the same signal.
+    signal(sig, SIG_DFL);
+  }
   raise(sig);
 }
 

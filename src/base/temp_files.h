@@ -10,10 +10,11 @@
 //
 // The last line of defence: a crash (SIGSEGV, SIGABRT, SIGFPE, SIGILL, and
 // SIGBUS outside the mapped inputs) removes them too, on an alternate stack
-// of the main thread, so that a stack overflow is caught as well. A fault
-// then goes on to the action that was there before (the default, or a
-// sanitizer's, which reports it); a crash signal that was sent or raised
-// ends the process by the same signal.
+// of the main thread, so that a stack overflow is caught as well. A fault,
+// or a crash signal the process raised itself (abort()), then goes on to
+// the action that was there before (the default, or a sanitizer's or a
+// fuzzer's, which reports it); one sent by another process ends the
+// process by the same signal.
 #ifndef QS_BASE_TEMP_FILES_H
 #define QS_BASE_TEMP_FILES_H
 
