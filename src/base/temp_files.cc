@@ -29,10 +29,9 @@ constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGFPE, SIGILL, SIGBUS};
 constexpr int kHighestSignal = 64;
 // The actions that were there before: a sanitizer's, or the default.
 struct sigaction crash_previous[kHighestSignal + 1];
-// Room for the handler when the stack itself overflowed; allocated once,
-// for the life of the process.
-constexpr std::size_t kAltStackSize = 256 * 1024;
-void* alt_stack = nullptr;
+// Room for the handler when the stack itself overflowed: far more than
+// the system's least (SIGSTKSZ), and a sanitizer's report fits.
+alignas(64) char alt_stack[256 * 1024];
 
 sigset_t cleanup_set() {
   sigset_t set;
@@ -73,17 +72,11 @@ extern "C" void on_crash_signal(int sig, siginfo_t* info, void*) {
 void install_alt_stack() {
   stack_t old;
   if (sigaltstack(nullptr, &old) == 0 && (old.ss_flags & SS_DISABLE) == 0) return;
-  long size = 0;
-#ifdef _SC_SIGSTKSZ
-  size = sysconf(_SC_SIGSTKSZ);
-#endif
   stack_t st;
-  st.ss_size = size > static_cast<long>(kAltStackSize) ? static_cast<std::size_t>(size)
-                                                      : kAltStackSize;
-  alt_stack = std::malloc(st.ss_size);
   st.ss_sp = alt_stack;
+  st.ss_size = sizeof alt_stack;
   st.ss_flags = 0;
-  if (alt_stack != nullptr) sigaltstack(&st, nullptr);
+  sigaltstack(&st, nullptr);
 }
 
 void install_crash_handlers() {
