@@ -6,9 +6,11 @@ Each shape is a few lines of raw PDF written here. Every case runs with
 actions B and C, in both output modes, under an address-space limit of
 2 GiB (not in the sanitizer build, whose shadow memory needs more) and a
 timeout of 10 s; it must end with status 0 and a book that `qpdf --check`
-passes with the expected number of sides, or with status 1 and one error
-line naming the file. No signal ends a run, no temporary is left and the
-earlier files stay as they were.
+passes with the expected number of sides, whose boxes, turns and units are
+valid numbers and which, rendered by pdftoppm, shows the page where it has
+something to show; or with status 1 and one error line naming the file. No
+signal ends a run, no temporary is left and the earlier files stay as they
+were.
 """
 import concurrent.futures
 import json
