@@ -55,6 +55,9 @@ constexpr char kCannotMerge[] =
 constexpr char kPDFEncrypted[] = "Error: PDF file `%s' is encrypted\n";
 // The file, then the library's reason.
 constexpr char kCannotReadPDF[] = "Error: cannot read PDF file `%s': %s\n";
+// The file, then the number of bytes its content may decode to in a run.
+constexpr char kPDFDecodesTooMuch[] =
+    "Error: PDF file `%s' is damaged: its content streams decode to more than %s bytes\n";
 // When the library does not say which of several inputs it could not read.
 constexpr char kCannotReadPDFInputs[] = "Error: cannot read the PDF input files: %s\n";
 // The reason the program's PDF module cannot be loaded.

@@ -2,13 +2,16 @@
 
 #include <qpdf/PDFVersion.hh>
 #include <qpdf/Pl_Buffer.hh>
+#include <qpdf/Pl_Flate.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <new>
+#include <stdexcept>
 #include <vector>
 
 #include "base/fatal.h"
@@ -73,27 +76,74 @@ QPDFObjectHandle rectangle(const Box& b) {
       QPDFObjectHandle::Rectangle(b.llx, b.lly, b.urx, b.ury));
 }
 
+// What may be decoded of one file's content streams in a run: the larger
+// of 1 GiB and 64 times the file's size. Nothing else is decoded.
+struct DecodeBudget {
+  const PDF_source* source;
+  std::uint64_t limit;
+  std::uint64_t used = 0;
+};
+
+bool over(const DecodeBudget& b) { return b.used > b.limit; }
+
+// Counts what one part decodes to and passes it on; the part's end is not
+// the end of the joined stream.
+class BudgetedPart : public Pipeline {
+ public:
+  BudgetedPart(DecodeBudget& budget, Pipeline* next)
+      : Pipeline("content part", next), budget_(budget) {}
+  void write(unsigned char const* data, size_t len) override {
+    budget_.used += len;
+    if (over(budget_)) throw std::length_error("decoded content over its budget");
+    getNext()->write(data, len);
+  }
+  void finish() override {}
+
+ private:
+  DecodeBudget& budget_;
+};
+
 // The content of a page made of several streams, joined into one: each
-// decoded, a line end after each. A part that does not decode gives what it
-// could and the library's warning, which names the damaged file.
+// decoded and streamed into the output as it comes, compressed, a line end
+// after each. A part that does not decode gives what it could and the
+// library's warning, which names the damaged file.
 class JoinedContents : public QPDFObjectHandle::StreamDataProvider {
  public:
-  explicit JoinedContents(QPDFObjectHandle parts) : parts_(parts) {}
+  JoinedContents(QPDFObjectHandle parts, DecodeBudget& budget)
+      : parts_(parts), budget_(budget) {}
   void provideStreamData(QPDFObjGen const&, Pipeline* pipeline) override {
+    Pl_Flate deflate("joined content", pipeline, Pl_Flate::a_deflate);
     for (QPDFObjectHandle part : parts_.aitems()) {
       if (!part.isStream()) continue;
-      Pl_Buffer decoded("content part");
-      part.pipeStreamData(&decoded, nullptr, 0, qpdf_dl_specialized);
-      std::unique_ptr<Buffer> b(decoded.getBuffer());
-      pipeline->write(b->getBuffer(), b->getSize());
-      pipeline->write(reinterpret_cast<const unsigned char*>("\n"), 1);
+      BudgetedPart counted(budget_, &deflate);
+      // The library may catch what the count throws, or pass it on as a
+      // failure of its own: the budget tells.
+      part.pipeStreamData(&counted, 0, qpdf_dl_specialized);
+      if (over(budget_)) throw std::length_error("decoded content over its budget");
+      deflate.write(reinterpret_cast<const unsigned char*>("\n"), 1);
     }
-    pipeline->finish();
+    deflate.finish();
   }
 
  private:
   QPDFObjectHandle parts_;
+  DecodeBudget& budget_;
 };
+
+// A stream of the program's own, compressed as it is made: the writer
+// compresses nothing.
+QPDFObjectHandle compressed_stream(QPDF& pdf, const std::string& data) {
+  Pl_Buffer buffer("own content");
+  Pl_Flate deflate("own content", &buffer, Pl_Flate::a_deflate);
+  deflate.write(reinterpret_cast<const unsigned char*>(data.data()), data.size());
+  deflate.finish();
+  std::unique_ptr<Buffer> b(buffer.getBuffer());
+  QPDFObjectHandle stream = pdf.newStream();
+  stream.replaceStreamData(
+      std::string(reinterpret_cast<const char*>(b->getBuffer()), b->getSize()),
+      QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
+  return stream;
+}
 
 bool drawable(const Matrix& m) {
   if (!is_finite(m)) return false;
@@ -123,6 +173,7 @@ struct PDF_sheets::Impl {
   double paper_width, paper_height;  // points
   std::vector<Output> outputs;
   std::vector<Form> forms;
+  std::map<const PDF_source*, DecodeBudget> budgets;
 
   Output& output(Stream s) {
     return outputs[s == Stream::kBack && outputs.size() > 1 ? 1 : 0];
@@ -133,6 +184,7 @@ struct PDF_sheets::Impl {
     return &doc.pages[static_cast<std::size_t>(index)];
   }
   Form& form(std::int64_t index);
+  DecodeBudget& budget_of(const PDF_source& source);
   QPDFObjectHandle form_in(Output& out, std::int64_t index);
   QPDFObjectHandle new_page(Output& out, const std::string& content,
                             QPDFObjectHandle xobjects);
@@ -164,9 +216,9 @@ Form& PDF_sheets::Impl::form(std::int64_t index) {
     f.content = contents;
   } else if (contents.isArray()) {
     f.content = pdf.newStream();
-    f.content.replaceStreamData(std::make_shared<JoinedContents>(contents),
-                                QPDFObjectHandle::newNull(),
-                                QPDFObjectHandle::newNull());
+    f.content.replaceStreamData(
+        std::make_shared<JoinedContents>(contents, budget_of(*p.source)),
+        QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
   } else {
     f.content = pdf.newStream(std::string());
   }
@@ -178,6 +230,14 @@ Form& PDF_sheets::Impl::form(std::int64_t index) {
   f.group = indirect(p.page.getKey("/Group"));
   f.placeable = true;
   return f;
+}
+
+DecodeBudget& PDF_sheets::Impl::budget_of(const PDF_source& source) {
+  auto found = budgets.find(&source);
+  if (found != budgets.end()) return found->second;
+  const std::uint64_t size = source.bytes->bytes().size();
+  const std::uint64_t limit = std::max<std::uint64_t>(std::uint64_t{1} << 30, 64 * size);
+  return budgets.emplace(&source, DecodeBudget{&source, limit}).first->second;
 }
 
 // The page as a form XObject of the output: its content stream copied as it
@@ -227,7 +287,7 @@ QPDFObjectHandle PDF_sheets::Impl::new_page(Output& out,
   QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
   if (xobjects.isDictionary()) resources.replaceKey("/XObject", xobjects);
   page.replaceKey("/Resources", resources);
-  if (!content.empty()) page.replaceKey("/Contents", pdf.newStream(content));
+  if (!content.empty()) page.replaceKey("/Contents", compressed_stream(pdf, content));
   return pdf.makeIndirectObject(page);
 }
 
@@ -282,7 +342,7 @@ PDF_sheets::PDF_sheets(PDF_doc& doc, const sheet_measurements& measurements,
     : impl_(new Impl{doc.impl(), measurements,
                      {left_page_upside_down, right_page_upside_down},
                      two_up_scale(measurements), measurements.width * 72,
-                     measurements.height * 72, {}, {}}) {
+                     measurements.height * 72, {}, {}, {}}) {
   impl_->forms.resize(impl_->doc.pages.size());
   impl_->outputs.resize(one_file ? 1 : 2);
   for (Output& out : impl_->outputs) out.forms.resize(impl_->doc.pages.size());
@@ -364,12 +424,18 @@ bool PDF_sheets::write(Stream stream, std::FILE* file) {
     QPDFWriter w(*out.pdf, "output", file, false);
     w.setMinimumPDFVersion(version);
     w.setObjectStreamMode(qpdf_o_generate);
+    // Streams go out as they are, with their own filters: not decoded, not
+    // compressed again.
+    w.setDecodeLevel(qpdf_dl_none);
+    w.setCompressStreams(false);
     // The same inputs and options give the same bytes.
     w.setDeterministicID(true);
     w.write();
   } catch (const std::bad_alloc&) {
     fatal(kRunOutOfMemory);
   } catch (const std::exception& e) {
+    for (const auto& [source, b] : d.budgets)
+      if (over(b)) fatal_with(kPDFDecodesTooMuch, {source->name, std::to_string(b.limit)});
     const auto* q = dynamic_cast<const QPDFExc*>(&e);
     if (std::ferror(file) != 0 || (q != nullptr && q->getErrorCode() == qpdf_e_system))
       return false;
