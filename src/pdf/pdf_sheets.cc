@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <map>
 #include <new>
+#include <set>
 #include <stdexcept>
 #include <vector>
 
@@ -334,6 +335,153 @@ PDFVersion version_of(QPDF& pdf) {
   fail_while_writing(e, doc);
 }
 
+// Deeper than this, a direct object of an input is not rebuilt: no
+// configuration of optional content nests so far.
+constexpr int kDeepestCopy = 32;
+
+// An object of an input rebuilt in the output: its indirect objects copied
+// by the library, which copies each once per output and input, so that a
+// group is the same object wherever pages and the catalog name it.
+QPDFObjectHandle copied(QPDF& out, QPDFObjectHandle h, int depth = 0) {
+  if (h.isIndirect()) return out.copyForeignObject(h);
+  if (depth >= kDeepestCopy) return QPDFObjectHandle::newNull();
+  if (h.isArray()) {
+    QPDFObjectHandle a = QPDFObjectHandle::newArray();
+    for (QPDFObjectHandle item : h.aitems()) a.appendItem(copied(out, item, depth + 1));
+    return a;
+  }
+  if (h.isDictionary()) {
+    QPDFObjectHandle d = QPDFObjectHandle::newDictionary();
+    for (auto& [key, value] : h.ditems()) d.replaceKey(key, copied(out, value, depth + 1));
+    return d;
+  }
+  return h.shallowCopy();
+}
+
+std::set<QPDFObjGen> indirect_items(QPDFObjectHandle array) {
+  std::set<QPDFObjGen> items;
+  if (array.isArray())
+    for (QPDFObjectHandle item : array.aitems())
+      if (item.isIndirect()) items.insert(item.getObjGen());
+  return items;
+}
+
+// The optional content of every input in one default configuration, with
+// a base state of ON: each input's groups on or off as in its own file (a
+// base state of OFF becomes the list of its groups not on, which leaves the
+// other inputs' groups alone); their orders, radio-button groups, locked
+// groups and usage applications side by side.
+struct OptionalContent {
+  explicit OptionalContent(QPDF& output) : out(output) {}
+  QPDF& out;
+  QPDFObjectHandle groups = QPDFObjectHandle::newArray();
+  QPDFObjectHandle on = QPDFObjectHandle::newArray();
+  QPDFObjectHandle off = QPDFObjectHandle::newArray();
+  QPDFObjectHandle config = QPDFObjectHandle::newDictionary();
+  std::set<QPDFObjGen> listed;                       // groups of the output
+  std::map<std::string, QPDFObjectHandle> usage_of;  // by event and category
+  std::set<std::string> intents;
+
+  void add(QPDF& in);
+  void add_groups(QPDFObjectHandle ocgs, QPDFObjectHandle d);
+  void append(const char* key, QPDFObjectHandle items);
+  void add_usage(QPDFObjectHandle applications);
+  QPDFObjectHandle properties();
+};
+
+void OptionalContent::add(QPDF& in) {
+  QPDFObjectHandle props = in.getRoot().getKey("/OCProperties");
+  if (!props.isDictionary()) return;
+  QPDFObjectHandle d = props.getKey("/D");
+  if (!d.isDictionary()) d = QPDFObjectHandle::newDictionary();
+  add_groups(props.getKey("/OCGs"), d);
+  for (const char* key : {"/Order", "/RBGroups", "/Locked"}) append(key, d.getKey(key));
+  add_usage(d.getKey("/AS"));
+  for (const char* key : {"/Name", "/Creator", "/ListMode"})
+    if (!config.hasKey(key) && (d.getKey(key).isString() || d.getKey(key).isName()))
+      config.replaceKey(key, d.getKey(key).shallowCopy());
+  // The intents of the configurations, /View where a file gives none.
+  QPDFObjectHandle intent = d.getKey("/Intent");
+  if (intent.isName()) {
+    intents.insert(intent.getName());
+  } else if (intent.isArray()) {
+    for (QPDFObjectHandle i : intent.aitems())
+      if (i.isName()) intents.insert(i.getName());
+  } else {
+    intents.insert("/View");
+  }
+}
+
+void OptionalContent::add_groups(QPDFObjectHandle ocgs, QPDFObjectHandle d) {
+  if (!ocgs.isArray()) return;
+  const bool base_off = d.getKey("/BaseState").isNameAndEquals("/OFF");
+  const std::set<QPDFObjGen> listed_on = indirect_items(d.getKey("/ON"));
+  const std::set<QPDFObjGen> listed_off = indirect_items(d.getKey("/OFF"));
+  for (QPDFObjectHandle g : ocgs.aitems()) {
+    if (!g.isIndirect() || !g.isDictionary()) continue;
+    QPDFObjectHandle group = out.copyForeignObject(g);
+    if (!listed.insert(group.getObjGen()).second) continue;
+    groups.appendItem(group);
+    const bool shown = base_off ? listed_on.count(g.getObjGen()) > 0
+                                : listed_off.count(g.getObjGen()) == 0;
+    (shown ? on : off).appendItem(group);
+  }
+}
+
+void OptionalContent::append(const char* key, QPDFObjectHandle items) {
+  if (!items.isArray()) return;
+  if (!config.hasKey(key)) config.replaceKey(key, QPDFObjectHandle::newArray());
+  QPDFObjectHandle all = config.getKey(key);
+  for (QPDFObjectHandle item : items.aitems()) all.appendItem(copied(out, item, 1));
+}
+
+// Usage applications of one event and category become one, over the groups
+// of every input that has it.
+void OptionalContent::add_usage(QPDFObjectHandle applications) {
+  if (!applications.isArray()) return;
+  for (QPDFObjectHandle a : applications.aitems()) {
+    if (!a.isDictionary()) continue;
+    QPDFObjectHandle event = a.getKey("/Event"), category = a.getKey("/Category");
+    QPDFObjectHandle over = a.getKey("/OCGs");
+    if (!event.isName() || !category.isArray() || !over.isArray()) continue;
+    QPDFObjectHandle& merged = usage_of[event.getName() + " " + category.unparse()];
+    if (!merged.isInitialized()) {
+      merged = QPDFObjectHandle::newDictionary();
+      merged.replaceKey("/Event", event.shallowCopy());
+      merged.replaceKey("/Category", copied(out, category, 1));
+      merged.replaceKey("/OCGs", QPDFObjectHandle::newArray());
+      if (!config.hasKey("/AS")) config.replaceKey("/AS", QPDFObjectHandle::newArray());
+      config.getKey("/AS").appendItem(merged);
+    }
+    for (QPDFObjectHandle g : over.aitems())
+      if (g.isIndirect()) merged.getKey("/OCGs").appendItem(out.copyForeignObject(g));
+  }
+}
+
+QPDFObjectHandle OptionalContent::properties() {
+  config.replaceKey("/BaseState", QPDFObjectHandle::newName("/ON"));
+  config.replaceKey("/ON", on);
+  config.replaceKey("/OFF", off);
+  if (intents != std::set<std::string>{"/View"}) {
+    QPDFObjectHandle names = QPDFObjectHandle::newArray();
+    for (const std::string& i : intents) names.appendItem(QPDFObjectHandle::newName(i));
+    config.replaceKey("/Intent", names);
+  }
+  QPDFObjectHandle props = QPDFObjectHandle::newDictionary();
+  props.replaceKey("/OCGs", groups);
+  props.replaceKey("/D", config);
+  return props;
+}
+
+// Every input's optional content in the output's catalog, so that each
+// page shows the layers it shows alone, on screen and on paper.
+void keep_optional_content(QPDF& out, const PDF_doc::Impl& doc) {
+  OptionalContent content(out);
+  for (const auto& s : doc.sources) content.add(*s->pdf);
+  if (content.listed.empty()) return;
+  out.getRoot().replaceKey("/OCProperties", content.properties());
+}
+
 }  // namespace
 
 PDF_sheets::PDF_sheets(PDF_doc& doc, const sheet_measurements& measurements,
@@ -421,6 +569,7 @@ bool PDF_sheets::write(Stream stream, std::FILE* file) {
   PDFVersion version(1, 4);
   for (auto& s : d.doc.sources) version.updateIfGreater(version_of(*s->pdf));
   try {
+    keep_optional_content(*out.pdf, d.doc);
     QPDFWriter w(*out.pdf, "output", file, false);
     w.setMinimumPDFVersion(version);
     w.setObjectStreamMode(qpdf_o_generate);

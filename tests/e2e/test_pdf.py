@@ -322,6 +322,139 @@ class ProducersTest(unittest.TestCase):
                                          pdfutil.black_pixels(b) > 0)
 
 
+# The layers of the layered documents: on and off in the default
+# configuration, left to the base state, view-only and print-only by their
+# usage, and on and off through forms that carry /OC.
+LAYERS = [pdfutil.Layer("shown"), pdfutil.Layer("hidden", on=False),
+          pdfutil.Layer("base", on=None),
+          pdfutil.Layer("print only", print_state="ON", view_state="OFF"),
+          pdfutil.Layer("view only", print_state="OFF", view_state="ON"),
+          pdfutil.Layer("form hidden", on=False, via_form=True),
+          pdfutil.Layer("form shown", via_form=True)]
+
+# How a document is shown: on screen by poppler, and by Ghostscript as
+# printed and as viewed.
+INTENTS = {"pdftoppm": None, "gs printed": "-dPrinted",
+           "gs viewed": "-dPrinted=false"}
+
+
+def render_as(path, intent):
+    if INTENTS[intent] is None:
+        return pdfutil.render(path, DPI)
+    return gsutil.parse_ppm_stream(gsutil.gs(
+        ["-sDEVICE=ppmraw", "-r%d" % DPI, "-sOutputFile=-", INTENTS[intent],
+         path]))
+
+
+def marks_alone(side):
+    return pdfutil.marks_shown(side, [
+        (int(u * side.width), int(v * side.height))
+        for u, v in map(pdfutil.layer_spot, range(len(LAYERS)))])
+
+
+def marks_on_side(side, action, count):
+    """(page, marks shown) of each page a side shows."""
+    if action == "C":
+        k = read_copied(side, count)
+        return [] if k is None else [(k, marks_alone(side))]
+    found = []
+    for right in (False, True):
+        half = pdfutil.read_half(side, gsutil.A4, right, count, DPI)
+        if half is None:
+            continue
+        points = [pdfutil.half_point(side, gsutil.A4, right, half[1], u, v, DPI)
+                  for u, v in map(pdfutil.layer_spot, range(len(LAYERS)))]
+        found.append((half[0], pdfutil.marks_shown(side, points)))
+    return found
+
+
+# (action and flags, inputs): one document of five pages, or two merged,
+# the first of base state OFF and the second of base state ON.
+LAYERED = [(["-B"], 1), (["-C"], 1)] + [
+    ([a] + mode, 2) for a in ("-B", "-C", "-F", "-G") for mode in ([], ["-d"])]
+
+
+def layered_inputs(documents):
+    if documents == 1:
+        return {"a.pdf": pdfutil.layered_pdf(5, LAYERS)}
+    return {"a.pdf": pdfutil.layered_pdf(3, LAYERS, base_state="OFF"),
+            "b.pdf": pdfutil.layered_pdf(4, LAYERS, first=4)}
+
+
+def layered_book(case):
+    """Page -> marks shown alone, and of each output, side by side,
+    (page, marks shown) of every page placed or copied: for each intent."""
+    args, documents = case
+    inputs = layered_inputs(documents)
+    keep = []
+    result = qstest.run(args + sorted(inputs), inputs=inputs, keep=keep)
+    folder = keep[0]
+    alone, book = {}, {}
+    try:
+        for intent in INTENTS:
+            first = 1
+            for name in sorted(inputs):
+                for side in render_as(os.path.join(folder, name), intent):
+                    alone[intent, first] = marks_alone(side)
+                    first += 1
+            for name in sorted(result.files):
+                if name.startswith("psprint"):
+                    book[intent, name] = [
+                        marks_on_side(side, args[0][1], first - 1)
+                        for side in render_as(os.path.join(folder, name), intent)]
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    return result, alone, book
+
+
+class LayersTest(unittest.TestCase):
+    """A page placed or copied shows the layers it shows alone, on screen
+    and on paper: the books keep the inputs' optional content, merged."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.results = {}
+        if any(shutil.which(t) is None for t in ("pdftoppm", "gs")):
+            return
+        with concurrent.futures.ThreadPoolExecutor(os.cpu_count() or 2) as ex:
+            futures = {i: ex.submit(layered_book, c) for i, c in enumerate(LAYERED)}
+            for i, f in futures.items():
+                try:
+                    cls.results[i] = f.result()
+                except Exception as e:  # reported by the case itself
+                    cls.results[i] = e
+
+    def setUp(self):
+        gsutil.require(self, "pdftoppm", "gs")
+
+    def test_pages_show_their_own_layers(self):
+        for i, (args, documents) in enumerate(LAYERED):
+            with self.subTest(args=args, documents=documents):
+                got = self.results[i]
+                if isinstance(got, Exception):
+                    raise got
+                result, alone, book = got
+                self.assertEqual(result.rc, 0, result.err)
+                count = 5 if documents == 1 else 7
+                for intent in INTENTS:
+                    # Alone, every renderer hides what is off and shows
+                    # what is on; the base state counts in its own file.
+                    for k in range(1, count + 1):
+                        marks = alone[intent, k]
+                        self.assertEqual(marks[:3], (True, False, documents == 1 or k > 3),
+                                         (intent, k))
+                        self.assertTrue(marks[6], (intent, k))
+                    placed = 0
+                    for name in result.files:
+                        for n, side in enumerate(book[intent, name]):
+                            for k, marks in side:
+                                placed += 1
+                                self.assertEqual(marks, alone[intent, k],
+                                                 "%s: %s side %d page %d"
+                                                 % (intent, name, n + 1, k))
+                    self.assertGreaterEqual(placed, count, intent)
+
+
 def make_with_qpdf(data, *args):
     """The document rewritten by qpdf with `args` (encryption)."""
     with tempfile.TemporaryDirectory() as folder:
