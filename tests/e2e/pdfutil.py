@@ -7,6 +7,7 @@ it shows and whether upright or turned (`read_half`). `render` rasterises a
 PDF with pdftoppm; `producer_pdfs` makes small documents with real
 producers: groff, Ghostscript's pdfwrite and cairo.
 """
+import functools
 import os
 import subprocess
 import tempfile
@@ -357,6 +358,7 @@ def deflated_zeros(size, block=1 << 26):
             adler.to_bytes(4, "big"))
 
 
+@functools.lru_cache(maxsize=None)
 def zero_bomb(size=8 << 30):
     """The data and the filter of a stream that decodes to `size` zero
     bytes: the zlib data of `deflated_zeros` deflated once more."""

@@ -23,6 +23,7 @@ import unittest
 import gsutil
 import pdfutil
 import qstest
+from test_valgrind import sanitizer_build
 
 DPI = 20
 
@@ -453,6 +454,60 @@ class LayersTest(unittest.TestCase):
                                                  "%s: %s side %d page %d"
                                                  % (intent, name, n + 1, k))
                     self.assertGreaterEqual(placed, count, intent)
+
+
+def limited_run(args, folder, limit):
+    """The deliverable run in `folder` within 10 seconds, under an
+    address-space limit of `limit` bytes (None: none)."""
+    def small_memory():
+        resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+    return subprocess.run([qstest.executable(qstest.A4_DUO)] + args, cwd=folder,
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                          timeout=10, preexec_fn=small_memory if limit else None)
+
+
+class StreamBombTest(unittest.TestCase):
+    """A stream of a few KB that decodes to 8 GiB is copied as it is, not
+    decoded: the book is made at once in little memory. What must be
+    decoded (the parts of a /Contents array, joined) stops at its budget
+    with a message naming the file."""
+
+    def test_streams_that_decode_to_8_GiB(self):
+        gsutil.require(self, "qpdf")
+        # AddressSanitizer reserves more address space than the limit.
+        limit = None if sanitizer_build() else 2 << 30
+        for kind in pdfutil.BOMBS:
+            doc = pdfutil.bomb_pdf(kind)
+            self.assertIn(pdfutil.zero_bomb()[0], doc)
+            self.assertLess(len(doc), 40000)
+            for args in (["-B"], ["-B", "-d"], ["-C"], ["-C", "-d"]):
+                with self.subTest(kind=kind, args=args), \
+                        tempfile.TemporaryDirectory() as folder:
+                    with open(os.path.join(folder, "bomb.pdf"), "wb") as f:
+                        f.write(doc)
+                    proc = limited_run(args + ["bomb.pdf"], folder, limit)
+                    self.assertIn(proc.returncode, (0, 1), proc.stderr)
+                    left = sorted(os.listdir(folder))
+                    if proc.returncode == 1:
+                        self.assertEqual(proc.stderr,
+                                         b"Error: PDF file `bomb.pdf' is damaged: its content "
+                                         b"streams decode to more than 1073741824 bytes\n")
+                        self.assertEqual(left, ["bomb.pdf"])
+                        continue
+                    self.assertEqual(proc.stderr, b"")
+                    self.assertEqual(left, ["bomb.pdf"] + (
+                        ["psprint.pdf"] if "-d" in args else ["psprint_1.pdf", "psprint_2.pdf"]))
+                    # qpdf reads every object of the book without a
+                    # warning (its --check would decode the 8 GiB), and
+                    # the stream is there as the input has it.
+                    books = b""
+                    for name in left[1:]:
+                        subprocess.run(["qpdf", "--stream-data=preserve", name,
+                                        "check.pdf"], cwd=folder, check=True,
+                                       stdout=subprocess.DEVNULL, timeout=60)
+                        with open(os.path.join(folder, name), "rb") as f:
+                            books += f.read()
+                    self.assertIn(pdfutil.zero_bomb()[0], books)
 
 
 def make_with_qpdf(data, *args):
