@@ -80,7 +80,6 @@ QPDFObjectHandle rectangle(const Box& b) {
 // What may be decoded of one file's content streams in a run: the larger
 // of 1 GiB and 64 times the file's size. Nothing else is decoded.
 struct DecodeBudget {
-  const PDF_source* source;
   std::uint64_t limit;
   std::uint64_t used = 0;
 };
@@ -238,7 +237,7 @@ DecodeBudget& PDF_sheets::Impl::budget_of(const PDF_source& source) {
   if (found != budgets.end()) return found->second;
   const std::uint64_t size = source.bytes->bytes().size();
   const std::uint64_t limit = std::max<std::uint64_t>(std::uint64_t{1} << 30, 64 * size);
-  return budgets.emplace(&source, DecodeBudget{&source, limit}).first->second;
+  return budgets.emplace(&source, DecodeBudget{limit}).first->second;
 }
 
 // The page as a form XObject of the output: its content stream copied as it
@@ -443,7 +442,8 @@ void OptionalContent::add_usage(QPDFObjectHandle applications) {
     if (!a.isDictionary()) continue;
     QPDFObjectHandle event = a.getKey("/Event"), category = a.getKey("/Category");
     QPDFObjectHandle over = a.getKey("/OCGs");
-    if (!event.isName() || !category.isArray() || !over.isArray()) continue;
+    if (!event.isName() || !(category.isArray() || category.isName()) || !over.isArray())
+      continue;
     QPDFObjectHandle& merged = usage_of[event.getName() + " " + category.unparse()];
     if (!merged.isInitialized()) {
       merged = QPDFObjectHandle::newDictionary();
@@ -475,11 +475,13 @@ QPDFObjectHandle OptionalContent::properties() {
 
 // Every input's optional content in the output's catalog, so that each
 // page shows the layers it shows alone, on screen and on paper.
-void keep_optional_content(QPDF& out, const PDF_doc::Impl& doc) {
+// Optional content needs PDF 1.5: true when there is any.
+bool keep_optional_content(QPDF& out, const PDF_doc::Impl& doc) {
   OptionalContent content(out);
   for (const auto& s : doc.sources) content.add(*s->pdf);
-  if (content.listed.empty()) return;
+  if (content.listed.empty()) return false;
   out.getRoot().replaceKey("/OCProperties", content.properties());
+  return true;
 }
 
 }  // namespace
@@ -569,7 +571,7 @@ bool PDF_sheets::write(Stream stream, std::FILE* file) {
   PDFVersion version(1, 4);
   for (auto& s : d.doc.sources) version.updateIfGreater(version_of(*s->pdf));
   try {
-    keep_optional_content(*out.pdf, d.doc);
+    if (keep_optional_content(*out.pdf, d.doc)) version.updateIfGreater(PDFVersion(1, 5));
     QPDFWriter w(*out.pdf, "output", file, false);
     w.setMinimumPDFVersion(version);
     w.setObjectStreamMode(qpdf_o_generate);
