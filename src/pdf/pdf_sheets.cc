@@ -334,27 +334,14 @@ PDFVersion version_of(QPDF& pdf) {
   fail_while_writing(e, doc);
 }
 
-// Deeper than this, a direct object of an input is not rebuilt: no
-// configuration of optional content nests so far.
+// Deeper than this, an array of a configuration is not rebuilt: no order
+// of groups nests so far.
 constexpr int kDeepestCopy = 32;
 
-// An object of an input rebuilt in the output: its indirect objects copied
-// by the library, which copies each once per output and input, so that a
-// group is the same object wherever pages and the catalog name it.
-QPDFObjectHandle copied(QPDF& out, QPDFObjectHandle h, int depth = 0) {
-  if (h.isIndirect()) return out.copyForeignObject(h);
-  if (depth >= kDeepestCopy) return QPDFObjectHandle::newNull();
-  if (h.isArray()) {
-    QPDFObjectHandle a = QPDFObjectHandle::newArray();
-    for (QPDFObjectHandle item : h.aitems()) a.appendItem(copied(out, item, depth + 1));
-    return a;
-  }
-  if (h.isDictionary()) {
-    QPDFObjectHandle d = QPDFObjectHandle::newDictionary();
-    for (auto& [key, value] : h.ditems()) d.replaceKey(key, copied(out, value, depth + 1));
-    return d;
-  }
-  return h.shallowCopy();
+bool is_group(QPDFObjectHandle h) {
+  if (!h.isIndirect() || !h.isDictionary()) return false;
+  QPDFObjectHandle type = h.getKey("/Type");
+  return !type.isNameAndEquals("/Page") && !type.isNameAndEquals("/Pages");
 }
 
 std::set<QPDFObjGen> indirect_items(QPDFObjectHandle array) {
@@ -378,9 +365,11 @@ struct OptionalContent {
   QPDFObjectHandle off = QPDFObjectHandle::newArray();
   QPDFObjectHandle config = QPDFObjectHandle::newDictionary();
   std::set<QPDFObjGen> listed;                       // groups of the output
+  std::set<QPDFObjGen> input_groups;                 // of the input added
   std::map<std::string, QPDFObjectHandle> usage_of;  // by event and category
   std::set<std::string> intents;
 
+  QPDFObjectHandle copied(QPDFObjectHandle h, int depth);
   void add(QPDF& in);
   void add_groups(QPDFObjectHandle ocgs, QPDFObjectHandle d);
   void append(const char* key, QPDFObjectHandle items);
@@ -388,9 +377,31 @@ struct OptionalContent {
   QPDFObjectHandle properties();
 };
 
+// An item of an input's configuration in the output: a group of the input
+// is copied by the library, which copies each object once per output and
+// input, so that a group is the same object wherever pages and the catalog
+// name it; direct arrays are rebuilt (as large as the file at most: an
+// indirect one could hold itself), names and strings kept; anything else,
+// which no configuration holds, is left out.
+QPDFObjectHandle OptionalContent::copied(QPDFObjectHandle h, int depth) {
+  if (h.isIndirect() && input_groups.count(h.getObjGen()) > 0)
+    return out.copyForeignObject(h);
+  if (h.isArray() && !h.isIndirect() && depth < kDeepestCopy) {
+    QPDFObjectHandle a = QPDFObjectHandle::newArray();
+    for (QPDFObjectHandle item : h.aitems()) {
+      QPDFObjectHandle c = copied(item, depth + 1);
+      if (!c.isNull()) a.appendItem(c);
+    }
+    return a;
+  }
+  if (h.isName() || h.isString()) return h.shallowCopy();
+  return QPDFObjectHandle::newNull();
+}
+
 void OptionalContent::add(QPDF& in) {
   QPDFObjectHandle props = in.getRoot().getKey("/OCProperties");
   if (!props.isDictionary()) return;
+  input_groups.clear();
   QPDFObjectHandle d = props.getKey("/D");
   if (!d.isDictionary()) d = QPDFObjectHandle::newDictionary();
   add_groups(props.getKey("/OCGs"), d);
@@ -417,7 +428,8 @@ void OptionalContent::add_groups(QPDFObjectHandle ocgs, QPDFObjectHandle d) {
   const std::set<QPDFObjGen> listed_on = indirect_items(d.getKey("/ON"));
   const std::set<QPDFObjGen> listed_off = indirect_items(d.getKey("/OFF"));
   for (QPDFObjectHandle g : ocgs.aitems()) {
-    if (!g.isIndirect() || !g.isDictionary()) continue;
+    if (!is_group(g)) continue;
+    input_groups.insert(g.getObjGen());
     QPDFObjectHandle group = out.copyForeignObject(g);
     if (!listed.insert(group.getObjGen()).second) continue;
     groups.appendItem(group);
@@ -431,7 +443,10 @@ void OptionalContent::append(const char* key, QPDFObjectHandle items) {
   if (!items.isArray()) return;
   if (!config.hasKey(key)) config.replaceKey(key, QPDFObjectHandle::newArray());
   QPDFObjectHandle all = config.getKey(key);
-  for (QPDFObjectHandle item : items.aitems()) all.appendItem(copied(out, item, 1));
+  for (QPDFObjectHandle item : items.aitems()) {
+    QPDFObjectHandle c = copied(item, 1);
+    if (!c.isNull()) all.appendItem(c);
+  }
 }
 
 // Usage applications of one event and category become one, over the groups
@@ -448,13 +463,14 @@ void OptionalContent::add_usage(QPDFObjectHandle applications) {
     if (!merged.isInitialized()) {
       merged = QPDFObjectHandle::newDictionary();
       merged.replaceKey("/Event", event.shallowCopy());
-      merged.replaceKey("/Category", copied(out, category, 1));
+      merged.replaceKey("/Category", copied(category, 1));
       merged.replaceKey("/OCGs", QPDFObjectHandle::newArray());
       if (!config.hasKey("/AS")) config.replaceKey("/AS", QPDFObjectHandle::newArray());
       config.getKey("/AS").appendItem(merged);
     }
     for (QPDFObjectHandle g : over.aitems())
-      if (g.isIndirect()) merged.getKey("/OCGs").appendItem(out.copyForeignObject(g));
+      if (g.isIndirect() && input_groups.count(g.getObjGen()) > 0)
+        merged.getKey("/OCGs").appendItem(out.copyForeignObject(g));
   }
 }
 
@@ -474,8 +490,8 @@ QPDFObjectHandle OptionalContent::properties() {
 }
 
 // Every input's optional content in the output's catalog, so that each
-// page shows the layers it shows alone, on screen and on paper.
-// Optional content needs PDF 1.5: true when there is any.
+// page shows the layers it shows alone, on screen and on paper; true when
+// there is any (it needs PDF 1.5).
 bool keep_optional_content(QPDF& out, const PDF_doc::Impl& doc) {
   OptionalContent content(out);
   for (const auto& s : doc.sources) content.add(*s->pdf);

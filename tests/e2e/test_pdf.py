@@ -456,6 +456,48 @@ class LayersTest(unittest.TestCase):
                     self.assertGreaterEqual(placed, count, intent)
 
 
+    def test_odd_configurations_change_nothing_else(self):
+        # One group, off by the base state (its /ON is no array); the
+        # configuration also lists the page tree and the page as groups, an
+        # order that holds itself twice, and usage entries of other kinds.
+        mark = b"/OC /G BDC 0 0 0 rg 100 600 80 80 re f EMC\n"
+        doc = pdfutil.pdf_document(
+            ["/MediaBox [0 0 595.276 841.89] /Resources << /Properties"
+             " << /G 3 0 R >> >>"],
+            [pdfutil.page_content(1, (0, 0, 595.276, 841.89)) + mark],
+            head=[b"<< /Type /OCG /Name (g) >>", b"[4 0 R 4 0 R 3 0 R (label)]"],
+            catalog="/OCProperties << /OCGs [3 0 R 2 0 R 6 0 R 3 0 R] /D <<"
+                    " /BaseState /OFF /ON 9 /Order 4 0 R /RBGroups [[3 0 R] 7]"
+                    " /AS [<< /Event /Print /Category /Print /OCGs [3 0 R 2 0 R] >> 5]"
+                    " >> >> ")
+        for args in (["-C", "-d"], ["-B", "-d"]):
+            with self.subTest(args=args):
+                keep = []
+                r = qstest.run(args + ["odd.pdf"], inputs={"odd.pdf": doc},
+                               keep=keep, timeout=20)
+                try:
+                    self.assertEqual((r.rc, r.err), (0, b""))
+                    for intent in INTENTS:
+                        alone = render_as(os.path.join(keep[0], "odd.pdf"), intent)[0]
+                        ink = lambda side, x, y: max(side.rgb(x, y)) < 80
+                        at = (int(140 / 595.276 * alone.width),
+                              int((841.89 - 640) / 841.89 * alone.height))
+                        self.assertFalse(ink(alone, *at), intent)
+                        shown = []
+                        for side in render_as(os.path.join(keep[0], "psprint.pdf"), intent):
+                            if args[0] == "-C":
+                                shown.append(read_copied(side, 1))
+                                self.assertFalse(ink(side, *at), intent)
+                            else:
+                                shown += [pdfutil.read_half(side, gsutil.A4, right, 1, DPI)
+                                          for right in (False, True)]
+                                self.assertEqual(pdfutil.black_pixels(side), 0, intent)
+                        self.assertEqual([k for k in shown if k], [1] if args[0] == "-C"
+                                         else [(1, False)], intent)
+                finally:
+                    shutil.rmtree(keep[0], ignore_errors=True)
+
+
 def limited_run(args, folder, limit):
     """The deliverable run in `folder` within 10 seconds, under an
     address-space limit of `limit` bytes (None: none)."""
