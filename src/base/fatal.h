@@ -96,6 +96,9 @@ constexpr char kPDFObjectsTooDeep[] =
 constexpr char kPDFBoxOutOfRange[] =
     "Error: PDF file `%s' is damaged: the box of page %s is out of range\n";
 constexpr char kPDFNoPages[] = "Error: PDF file `%s' has no pages\n";
+// The file, then the number of bytes its content may decode to in a run.
+constexpr char kPDFDecodesTooMuch[] =
+    "Error: PDF file `%s' is damaged: its content streams decode to more than %s bytes\n";
 // When the library does not say which of several inputs it could not read.
 constexpr char kCannotReadPDFInputs[] = "Error: cannot read the PDF input files: %s\n";
 // The reason the program's PDF module cannot be loaded.

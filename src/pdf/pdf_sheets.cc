@@ -2,15 +2,18 @@
 
 #include <qpdf/PDFVersion.hh>
 #include <qpdf/Pl_Buffer.hh>
+#include <qpdf/Pl_Flate.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <new>
 #include <set>
 #include <string>
+#include <stdexcept>
 #include <vector>
 
 #include "base/fatal.h"
@@ -163,27 +166,73 @@ void make_copyable(const PDF_page& p) {
     page.replaceKey("/Contents", QPDFObjectHandle::newArray(streams));
 }
 
+// What may be decoded of one file's content streams in a run: the larger
+// of 1 GiB and 64 times the file's size. Nothing else is decoded.
+struct DecodeBudget {
+  std::uint64_t limit;
+  std::uint64_t used = 0;
+};
+
+bool over(const DecodeBudget& b) { return b.used > b.limit; }
+
+// Counts what one part decodes to and passes it on; the part's end is not
+// the end of the joined stream.
+class BudgetedPart : public Pipeline {
+ public:
+  BudgetedPart(DecodeBudget& budget, Pipeline* next)
+      : Pipeline("content part", next), budget_(budget) {}
+  void write(unsigned char const* data, size_t len) override {
+    budget_.used += len;
+    if (over(budget_)) throw std::length_error("decoded content over its budget");
+    getNext()->write(data, len);
+  }
+  void finish() override {}
+
+ private:
+  DecodeBudget& budget_;
+};
+
 // The content of a page made of several streams, joined into one: each
-// decoded, a line end after each. A part that does not decode gives what it
-// could and the library's warning, which names the damaged file.
+// decoded and streamed into the output as it comes, compressed, a line end
+// after each. A part that does not decode gives what it could and the
+// library's warning, which names the damaged file.
 class JoinedContents : public QPDFObjectHandle::StreamDataProvider {
  public:
-  explicit JoinedContents(QPDFObjectHandle parts) : parts_(parts) {}
+  JoinedContents(QPDFObjectHandle parts, DecodeBudget& budget)
+      : parts_(parts), budget_(budget) {}
   void provideStreamData(QPDFObjGen const&, Pipeline* pipeline) override {
+    Pl_Flate deflate("joined content", pipeline, Pl_Flate::a_deflate);
     for (QPDFObjectHandle part : parts_.aitems()) {
       if (!part.isStream()) continue;
-      Pl_Buffer decoded("content part");
-      part.pipeStreamData(&decoded, nullptr, 0, qpdf_dl_specialized);
-      std::unique_ptr<Buffer> b(decoded.getBuffer());
-      pipeline->write(b->getBuffer(), b->getSize());
-      pipeline->write(reinterpret_cast<const unsigned char*>("\n"), 1);
+      BudgetedPart counted(budget_, &deflate);
+      // The library may catch what the count throws, or pass it on as a
+      // failure of its own: the budget tells.
+      part.pipeStreamData(&counted, 0, qpdf_dl_specialized);
+      if (over(budget_)) throw std::length_error("decoded content over its budget");
+      deflate.write(reinterpret_cast<const unsigned char*>("\n"), 1);
     }
-    pipeline->finish();
+    deflate.finish();
   }
 
  private:
   QPDFObjectHandle parts_;
+  DecodeBudget& budget_;
 };
+
+// A stream of the program's own, compressed as it is made: the writer
+// compresses nothing.
+QPDFObjectHandle compressed_stream(QPDF& pdf, const std::string& data) {
+  Pl_Buffer buffer("own content");
+  Pl_Flate deflate("own content", &buffer, Pl_Flate::a_deflate);
+  deflate.write(reinterpret_cast<const unsigned char*>(data.data()), data.size());
+  deflate.finish();
+  std::unique_ptr<Buffer> b(buffer.getBuffer());
+  QPDFObjectHandle stream = pdf.newStream();
+  stream.replaceStreamData(
+      std::string(reinterpret_cast<const char*>(b->getBuffer()), b->getSize()),
+      QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
+  return stream;
+}
 
 bool drawable(const Matrix& m) {
   if (!is_finite(m)) return false;
@@ -243,6 +292,7 @@ struct PDF_sheets::Impl {
   // The viewer preference of a one-file book with --flip: the duplex
   // printing that its sides need; null for none.
   const char* duplex = nullptr;
+  std::map<const PDF_source*, DecodeBudget> budgets;
 
   Output& output(Stream s) {
     return outputs[s == Stream::kBack && outputs.size() > 1 ? 1 : 0];
@@ -262,6 +312,7 @@ struct PDF_sheets::Impl {
     return out.pdf->copyForeignObject(h);
   }
   Form& form(std::int64_t index);
+  DecodeBudget& budget_of(const PDF_source& source);
   QPDFObjectHandle form_in(Output& out, std::int64_t index);
   QPDFObjectHandle new_page(Output& out, const std::string& content,
                             QPDFObjectHandle xobjects);
@@ -289,9 +340,9 @@ Form& PDF_sheets::Impl::form(std::int64_t index) {
     f.content = contents;
   } else if (contents.isArray()) {
     f.content = pdf.newStream();
-    f.content.replaceStreamData(std::make_shared<JoinedContents>(contents),
-                                QPDFObjectHandle::newNull(),
-                                QPDFObjectHandle::newNull());
+    f.content.replaceStreamData(
+        std::make_shared<JoinedContents>(contents, budget_of(*p.source)),
+        QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
   } else {
     f.content = pdf.newStream(std::string());
   }
@@ -303,6 +354,14 @@ Form& PDF_sheets::Impl::form(std::int64_t index) {
   f.group = indirect(p.page.getKey("/Group"));
   f.placeable = true;
   return f;
+}
+
+DecodeBudget& PDF_sheets::Impl::budget_of(const PDF_source& source) {
+  auto found = budgets.find(&source);
+  if (found != budgets.end()) return found->second;
+  const std::uint64_t size = source.bytes->bytes().size();
+  const std::uint64_t limit = std::max<std::uint64_t>(std::uint64_t{1} << 30, 64 * size);
+  return budgets.emplace(&source, DecodeBudget{limit}).first->second;
 }
 
 // The page as a form XObject of the output: its content stream copied as it
@@ -353,7 +412,7 @@ QPDFObjectHandle PDF_sheets::Impl::new_page(Output& out,
   QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
   if (xobjects.isDictionary()) resources.replaceKey("/XObject", xobjects);
   page.replaceKey("/Resources", resources);
-  if (!content.empty()) page.replaceKey("/Contents", pdf.newStream(content));
+  if (!content.empty()) page.replaceKey("/Contents", compressed_stream(pdf, content));
   return pdf.makeIndirectObject(page);
 }
 
@@ -400,12 +459,178 @@ PDFVersion version_of(QPDF& pdf) {
   fail_while_writing(e, doc);
 }
 
+// Deeper than this, an array of a configuration is not rebuilt: no order
+// of groups nests so far.
+constexpr int kDeepestCopy = 32;
+
+bool is_group(QPDFObjectHandle h) {
+  if (!h.isIndirect() || !h.isDictionary()) return false;
+  QPDFObjectHandle type = h.getKey("/Type");
+  return !type.isNameAndEquals("/Page") && !type.isNameAndEquals("/Pages");
+}
+
+std::set<QPDFObjGen> indirect_items(QPDFObjectHandle array) {
+  std::set<QPDFObjGen> items;
+  if (array.isArray())
+    for (QPDFObjectHandle item : array.aitems())
+      if (item.isIndirect()) items.insert(item.getObjGen());
+  return items;
+}
+
+// The optional content of every input in one default configuration, with
+// a base state of ON: each input's groups on or off as in its own file (a
+// base state of OFF becomes the list of its groups not on, which leaves the
+// other inputs' groups alone); their orders, radio-button groups, locked
+// groups and usage applications side by side.
+struct OptionalContent {
+  explicit OptionalContent(QPDF& output) : out(output) {}
+  QPDF& out;
+  QPDFObjectHandle groups = QPDFObjectHandle::newArray();
+  QPDFObjectHandle on = QPDFObjectHandle::newArray();
+  QPDFObjectHandle off = QPDFObjectHandle::newArray();
+  QPDFObjectHandle config = QPDFObjectHandle::newDictionary();
+  std::set<QPDFObjGen> listed;                       // groups of the output
+  std::set<QPDFObjGen> input_groups;                 // of the input added
+  std::map<std::string, QPDFObjectHandle> usage_of;  // by event and category
+  std::set<std::string> intents;
+
+  QPDFObjectHandle copied(QPDFObjectHandle h, int depth);
+  void add(QPDF& in);
+  void add_groups(QPDFObjectHandle ocgs, QPDFObjectHandle d);
+  void append(const char* key, QPDFObjectHandle items);
+  void add_usage(QPDFObjectHandle applications);
+  QPDFObjectHandle properties();
+};
+
+// An item of an input's configuration in the output: a group of the input
+// is copied by the library, which copies each object once per output and
+// input, so that a group is the same object wherever pages and the catalog
+// name it; direct arrays are rebuilt (as large as the file at most: an
+// indirect one could hold itself), names and strings kept; anything else,
+// which no configuration holds, is left out.
+QPDFObjectHandle OptionalContent::copied(QPDFObjectHandle h, int depth) {
+  if (h.isIndirect() && input_groups.count(h.getObjGen()) > 0)
+    return out.copyForeignObject(h);
+  if (h.isArray() && !h.isIndirect() && depth < kDeepestCopy) {
+    QPDFObjectHandle a = QPDFObjectHandle::newArray();
+    for (QPDFObjectHandle item : h.aitems()) {
+      QPDFObjectHandle c = copied(item, depth + 1);
+      if (!c.isNull()) a.appendItem(c);
+    }
+    return a;
+  }
+  if (h.isName() || h.isString()) return h.shallowCopy();
+  return QPDFObjectHandle::newNull();
+}
+
+void OptionalContent::add(QPDF& in) {
+  QPDFObjectHandle props = in.getRoot().getKey("/OCProperties");
+  if (!props.isDictionary()) return;
+  input_groups.clear();
+  QPDFObjectHandle d = props.getKey("/D");
+  if (!d.isDictionary()) d = QPDFObjectHandle::newDictionary();
+  add_groups(props.getKey("/OCGs"), d);
+  for (const char* key : {"/Order", "/RBGroups", "/Locked"}) append(key, d.getKey(key));
+  add_usage(d.getKey("/AS"));
+  for (const char* key : {"/Name", "/Creator", "/ListMode"})
+    if (!config.hasKey(key) && (d.getKey(key).isString() || d.getKey(key).isName()))
+      config.replaceKey(key, d.getKey(key).shallowCopy());
+  // The intents of the configurations, /View where a file gives none.
+  QPDFObjectHandle intent = d.getKey("/Intent");
+  if (intent.isName()) {
+    intents.insert(intent.getName());
+  } else if (intent.isArray()) {
+    for (QPDFObjectHandle i : intent.aitems())
+      if (i.isName()) intents.insert(i.getName());
+  } else {
+    intents.insert("/View");
+  }
+}
+
+void OptionalContent::add_groups(QPDFObjectHandle ocgs, QPDFObjectHandle d) {
+  if (!ocgs.isArray()) return;
+  const bool base_off = d.getKey("/BaseState").isNameAndEquals("/OFF");
+  const std::set<QPDFObjGen> listed_on = indirect_items(d.getKey("/ON"));
+  const std::set<QPDFObjGen> listed_off = indirect_items(d.getKey("/OFF"));
+  for (QPDFObjectHandle g : ocgs.aitems()) {
+    if (!is_group(g)) continue;
+    input_groups.insert(g.getObjGen());
+    QPDFObjectHandle group = out.copyForeignObject(g);
+    if (!listed.insert(group.getObjGen()).second) continue;
+    groups.appendItem(group);
+    const bool shown = base_off ? listed_on.count(g.getObjGen()) > 0
+                                : listed_off.count(g.getObjGen()) == 0;
+    (shown ? on : off).appendItem(group);
+  }
+}
+
+void OptionalContent::append(const char* key, QPDFObjectHandle items) {
+  if (!items.isArray()) return;
+  if (!config.hasKey(key)) config.replaceKey(key, QPDFObjectHandle::newArray());
+  QPDFObjectHandle all = config.getKey(key);
+  for (QPDFObjectHandle item : items.aitems()) {
+    QPDFObjectHandle c = copied(item, 1);
+    if (!c.isNull()) all.appendItem(c);
+  }
+}
+
+// Usage applications of one event and category become one, over the groups
+// of every input that has it.
+void OptionalContent::add_usage(QPDFObjectHandle applications) {
+  if (!applications.isArray()) return;
+  for (QPDFObjectHandle a : applications.aitems()) {
+    if (!a.isDictionary()) continue;
+    QPDFObjectHandle event = a.getKey("/Event"), category = a.getKey("/Category");
+    QPDFObjectHandle over = a.getKey("/OCGs");
+    if (!event.isName() || !(category.isArray() || category.isName()) || !over.isArray())
+      continue;
+    QPDFObjectHandle& merged = usage_of[event.getName() + " " + category.unparse()];
+    if (!merged.isInitialized()) {
+      merged = QPDFObjectHandle::newDictionary();
+      merged.replaceKey("/Event", event.shallowCopy());
+      merged.replaceKey("/Category", copied(category, 1));
+      merged.replaceKey("/OCGs", QPDFObjectHandle::newArray());
+      if (!config.hasKey("/AS")) config.replaceKey("/AS", QPDFObjectHandle::newArray());
+      config.getKey("/AS").appendItem(merged);
+    }
+    for (QPDFObjectHandle g : over.aitems())
+      if (g.isIndirect() && input_groups.count(g.getObjGen()) > 0)
+        merged.getKey("/OCGs").appendItem(out.copyForeignObject(g));
+  }
+}
+
+QPDFObjectHandle OptionalContent::properties() {
+  config.replaceKey("/BaseState", QPDFObjectHandle::newName("/ON"));
+  config.replaceKey("/ON", on);
+  config.replaceKey("/OFF", off);
+  if (intents != std::set<std::string>{"/View"}) {
+    QPDFObjectHandle names = QPDFObjectHandle::newArray();
+    for (const std::string& i : intents) names.appendItem(QPDFObjectHandle::newName(i));
+    config.replaceKey("/Intent", names);
+  }
+  QPDFObjectHandle props = QPDFObjectHandle::newDictionary();
+  props.replaceKey("/OCGs", groups);
+  props.replaceKey("/D", config);
+  return props;
+}
+
+// Every input's optional content in the output's catalog, so that each
+// page shows the layers it shows alone, on screen and on paper; true when
+// there is any (it needs PDF 1.5).
+bool keep_optional_content(QPDF& out, const PDF_doc::Impl& doc) {
+  OptionalContent content(out);
+  for (const auto& s : doc.sources) content.add(*s->pdf);
+  if (content.listed.empty()) return false;
+  out.getRoot().replaceKey("/OCProperties", content.properties());
+  return true;
+}
+
 }  // namespace
 
 PDF_sheets::PDF_sheets(PDF_doc& doc, const RunSettings& settings, char action)
     : impl_(new Impl{doc.impl(), SideGeometry(settings, action), {},
                      settings.measurements.width * 72,
-                     settings.measurements.height * 72, {}, {}}) {
+                     settings.measurements.height * 72, {}, {}, nullptr, {}}) {
   const bool one_file = settings.d_flag != 0;
   impl_->forms.resize(impl_->doc.pages.size());
   impl_->outputs.resize(one_file ? 1 : 2);
@@ -502,15 +727,22 @@ bool PDF_sheets::write(Stream stream, std::FILE* file) {
       out.pdf->getRoot().replaceKey("/ViewerPreferences", prefs);
       version.updateIfGreater(PDFVersion(1, 7));
     }
+    if (keep_optional_content(*out.pdf, d.doc)) version.updateIfGreater(PDFVersion(1, 5));
     QPDFWriter w(*out.pdf, "output", file, false);
     w.setMinimumPDFVersion(version);
     w.setObjectStreamMode(qpdf_o_generate);
+    // Streams go out as they are, with their own filters: not decoded, not
+    // compressed again.
+    w.setDecodeLevel(qpdf_dl_none);
+    w.setCompressStreams(false);
     // The same inputs and options give the same bytes.
     w.setDeterministicID(true);
     w.write();
   } catch (const std::bad_alloc&) {
     fatal(kRunOutOfMemory);
   } catch (const std::exception& e) {
+    for (const auto& [source, b] : d.budgets)
+      if (over(b)) fatal_with(kPDFDecodesTooMuch, {source->name, std::to_string(b.limit)});
     const auto* q = dynamic_cast<const QPDFExc*>(&e);
     if (std::ferror(file) != 0 || (q != nullptr && q->getErrorCode() == qpdf_e_system))
       return false;

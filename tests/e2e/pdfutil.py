@@ -7,6 +7,7 @@ it shows and whether upright or turned (`read_half`). `render` rasterises a
 PDF with pdftoppm; `producer_pdfs` makes small documents with real
 producers: groff, Ghostscript's pdfwrite and cairo.
 """
+import functools
 import os
 import subprocess
 import tempfile
@@ -42,9 +43,12 @@ def page_content(k, box):
 
 
 def pdf_document(page_dicts, contents, version="1.4", info=None,
-                 compress=True):
+                 compress=True, head=(), catalog=""):
     """A PDF of pages given as dictionary texts (without /Type, /Parent and
-    /Contents) and their content streams."""
+    /Contents) and their content streams (None: the dictionary has its
+    /Contents). The objects `head` (bodies as
+    bytes) are numbered from 3, so that page dictionaries and the text
+    `catalog`, which goes into the catalog, can refer to them."""
     objs = []  # bytes of objects 1..n
 
     def add(body):
@@ -53,15 +57,20 @@ def pdf_document(page_dicts, contents, version="1.4", info=None,
 
     add(b"")  # 1: catalog, filled below
     add(b"")  # 2: pages
+    for body in head:
+        add(body)
     kids = []
     for d, c in zip(page_dicts, contents):
+        if c is None:  # the dictionary has its /Contents
+            kids.append(add(("<< /Type /Page /Parent 2 0 R %s >>" % d).encode()))
+            continue
         data = zlib.compress(c) if compress else c
         filt = b"/Filter /FlateDecode " if compress else b""
         cid = add(b"<< " + filt + b"/Length %d >>\nstream\n" % len(data) +
                   data + b"\nendstream")
         kids.append(add(("<< /Type /Page /Parent 2 0 R %s /Contents %d 0 R >>"
                          % (d, cid)).encode()))
-    objs[0] = b"<< /Type /Catalog /Pages 2 0 R >>"
+    objs[0] = b"<< /Type /Catalog /Pages 2 0 R %s>>" % catalog.encode()
     objs[1] = ("<< /Type /Pages /Kids [%s] /Count %d >>" % (
         " ".join("%d 0 R" % k for k in kids), len(kids))).encode()
     info_ref = ""
@@ -231,3 +240,159 @@ def block_mismatch(a, b, block=4):
 
 def black_pixels(side):
     return sum(1 for i in range(0, len(side.data), 3) if side.data[i] < 60)
+
+
+class Layer:
+    """An optional-content group of a layered document: `on` in the default
+    configuration (or left to the base state when None), its print and view
+    states in its usage (None: none), and whether its mark is drawn through
+    a form XObject that carries /OC rather than marked content."""
+
+    def __init__(self, name, on=True, print_state=None, view_state=None,
+                 via_form=False):
+        self.name = name
+        self.on = on
+        self.print_state = print_state
+        self.view_state = view_state
+        self.via_form = via_form
+
+
+def layer_spot(i):
+    """Where the mark of layer i lies on a page: (u, v) of its centre as
+    fractions of the visible box from its top left corner, near a corner of
+    cell i, away from the cell centres that tell the page."""
+    row, col = divmod(i, 3)
+    return ((col + 0.2) / 3, (row + 0.2) / 4)
+
+
+def layered_pdf(count, layers, size=A4_PDF, first=1, base_state="ON"):
+    """`count` numbered pages of `size` that also draw a black mark for each
+    of `layers` (at `layer_spot`), each mark in its group; the catalog's
+    default configuration has `base_state`, the layers' /ON and /OFF lists,
+    an /Order, and /AS entries for the view and print events over the
+    layers that have such a usage."""
+    n = len(layers)
+    ocg = lambda i: 3 + i          # object numbers of the groups
+    form = lambda i: 3 + n + i     # and of the forms that draw marks
+    head = []
+    for layer in layers:
+        usage = ""
+        if layer.print_state:
+            usage += " /Print << /PrintState /%s >>" % layer.print_state
+        if layer.view_state:
+            usage += " /View << /ViewState /%s >>" % layer.view_state
+        head.append(("<< /Type /OCG /Name (%s)%s >>" % (
+            layer.name, " /Usage <<%s >>" % usage if usage else "")).encode())
+    w, h = size
+    cw, ch = w / 3, h / 4
+    marks = []
+    for i, layer in enumerate(layers):
+        u, v = layer_spot(i)
+        rect = "%s %s %s %s re f" % (_num(u * w - cw / 10), _num((1 - v) * h - ch / 10),
+                                     _num(cw / 5), _num(ch / 5))
+        if layer.via_form:
+            data = ("0 0 0 rg " + rect).encode()
+            head.append(b"<< /Type /XObject /Subtype /Form /BBox [0 0 %s %s]"
+                        b" /OC %d 0 R /Length %d >>\nstream\n" % (
+                            _num(w).encode(), _num(h).encode(), ocg(i),
+                            len(data)) + data + b"\nendstream")
+            marks.append("/M%d Do" % i)
+        else:
+            head.append(b"null")
+            marks.append("/OC /L%d BDC 0 0 0 rg %s EMC" % (i, rect))
+    refs = lambda pick: " ".join("%d 0 R" % ocg(i) for i, l in enumerate(layers)
+                                 if pick(l))
+    usage = lambda kind: refs(lambda l: getattr(l, kind + "_state"))
+    config = "/BaseState /%s /ON [%s] /OFF [%s] /Order [%s]" % (
+        base_state, refs(lambda l: l.on is True), refs(lambda l: l.on is False),
+        refs(lambda l: True))
+    config += " /AS [%s]" % " ".join(
+        "<< /Event /%s /Category [/%s] /OCGs [%s] >>" % (event, event, usage(kind))
+        for event, kind in (("View", "view"), ("Print", "print")) if usage(kind))
+    catalog = "/OCProperties << /OCGs [%s] /D << %s >> >> " % (
+        refs(lambda l: True), config)
+    resources = "/Resources << /Properties << %s >> /XObject << %s >> >>" % (
+        " ".join("/L%d %d 0 R" % (i, ocg(i)) for i in range(n)),
+        " ".join("/M%d %d 0 R" % (i, form(i)) for i, l in enumerate(layers)
+                 if l.via_form))
+    dicts, contents = [], []
+    for k in range(count):
+        dicts.append("/MediaBox [0 0 %s %s] %s" % (_num(w), _num(h), resources))
+        contents.append(page_content(first + k, (0, 0, w, h)) +
+                        ("\n".join(marks) + "\n").encode())
+    return pdf_document(dicts, contents, head=head, catalog=catalog)
+
+
+def marks_shown(side, points):
+    """Which of `points` (pixel positions on `side`) are dark: a mark."""
+    return tuple(max(side.rgb(x, y)) < 80 for x, y in points)
+
+
+def half_point(side, paper, right, turned, u, v, dpi=20):
+    """The pixel of `side` where the point (u, v) of a page (fractions of
+    its box from the top left corner) lies when the page of the paper's
+    size is placed as `read_half` expects."""
+    w, h = paper[0] * 72, paper[1] * 72
+    s = two_up_scale(*paper)
+    x, y = u * w, (1 - v) * h
+    if turned:
+        x, y = w - x, h - y
+    xd = -s * y + w / 2 + s * h / 2
+    yd = s * x + h / 4 - s * w / 2 + (h / 2 if right else 0)
+    px = min(max(int(xd * dpi / 72), 0), side.width - 1)
+    py = min(max(int((h - yd) * dpi / 72), 0), side.height - 1)
+    return px, py
+
+
+def deflated_zeros(size, block=1 << 26):
+    """zlib data that inflates to `size` zero bytes (a multiple of `block`),
+    made without compressing them all: after a full flush every block of
+    zeros deflates to the same bytes, so one is repeated, then a final
+    empty block and the Adler-32 of the zeros follow."""
+    assert size % block == 0 and size >= 2 * block
+    c = zlib.compressobj(9)
+    first = c.compress(bytes(block)) + c.flush(zlib.Z_FULL_FLUSH)
+    again = c.compress(bytes(block)) + c.flush(zlib.Z_FULL_FLUSH)
+    adler = (size % 65521) << 16 | 1
+    return (first + again * (size // block - 1) + b"\x03\x00" +
+            adler.to_bytes(4, "big"))
+
+
+@functools.lru_cache(maxsize=None)
+def zero_bomb(size=8 << 30):
+    """The data and the filter of a stream that decodes to `size` zero
+    bytes: the zlib data of `deflated_zeros` deflated once more."""
+    return zlib.compress(deflated_zeros(size), 9), "[/FlateDecode /FlateDecode]"
+
+
+BOMBS = ("content", "contents part", "form", "image")
+
+
+def bomb_pdf(kind, size=8 << 30):
+    """A page of A4 that draws a numbered page and holds one stream that
+    decodes to `size` zero bytes (`zero_bomb`), a few KB in the file: its
+    content stream, one part of its /Contents array, a form XObject it
+    draws, or an image it draws (of as many grey samples)."""
+    data, filt = zero_bomb(size)
+    stream = lambda d, body: b"<< %s /Length %d >>\nstream\n" % (d, len(body)) + body + b"\nendstream"
+    bomb = lambda d: stream(b"%s /Filter %s" % (d, filt.encode()), data)
+    w, h = A4_PDF
+    cells = page_content(1, (0, 0, w, h))
+    box = b"/MediaBox [0 0 %s %s]" % (_num(w).encode(), _num(h).encode())
+    if kind == "content":
+        head = [bomb(b"")]
+        page = "/Contents 3 0 R"
+    elif kind == "contents part":
+        head = [stream(b"", cells), bomb(b""), stream(b"", b"\n0 0 1 rg 0 0 5 5 re f\n")]
+        page = "/Contents [3 0 R 4 0 R 5 0 R]"
+    elif kind == "form":
+        head = [stream(b"", cells + b"q /X Do Q\n"),
+                bomb(b"/Type /XObject /Subtype /Form /BBox [0 0 10 10]")]
+        page = "/Contents 3 0 R /Resources << /XObject << /X 4 0 R >> >>"
+    else:
+        side = 1 << 16
+        head = [stream(b"", cells + b"q 10 0 0 10 0 0 cm /X Do Q\n"),
+                bomb(b"/Type /XObject /Subtype /Image /Width %d /Height %d "
+                     b"/ColorSpace /DeviceGray /BitsPerComponent 8" % (side, size // side))]
+        page = "/Contents 3 0 R /Resources << /XObject << /X 4 0 R >> >>"
+    return pdf_document([box.decode() + " " + page], [None], head=head)

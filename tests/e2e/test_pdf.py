@@ -24,6 +24,7 @@ import unittest
 import gsutil
 import pdfutil
 import qstest
+from test_valgrind import sanitizer_build
 
 DPI = 20
 
@@ -323,6 +324,235 @@ class ProducersTest(unittest.TestCase):
                                              "%s side %d" % (name, k + 1))
                         self.assertEqual(pdfutil.black_pixels(a) > 0,
                                          pdfutil.black_pixels(b) > 0)
+
+
+# The layers of the layered documents: on and off in the default
+# configuration, left to the base state, view-only and print-only by their
+# usage, and on and off through forms that carry /OC.
+LAYERS = [pdfutil.Layer("shown"), pdfutil.Layer("hidden", on=False),
+          pdfutil.Layer("base", on=None),
+          pdfutil.Layer("print only", print_state="ON", view_state="OFF"),
+          pdfutil.Layer("view only", print_state="OFF", view_state="ON"),
+          pdfutil.Layer("form hidden", on=False, via_form=True),
+          pdfutil.Layer("form shown", via_form=True)]
+
+# How a document is shown: on screen by poppler, and by Ghostscript as
+# printed and as viewed.
+INTENTS = {"pdftoppm": None, "gs printed": "-dPrinted",
+           "gs viewed": "-dPrinted=false"}
+
+
+def render_as(path, intent):
+    if INTENTS[intent] is None:
+        return pdfutil.render(path, DPI)
+    return gsutil.parse_ppm_stream(gsutil.gs(
+        ["-sDEVICE=ppmraw", "-r%d" % DPI, "-sOutputFile=-", INTENTS[intent],
+         path]))
+
+
+def marks_alone(side):
+    return pdfutil.marks_shown(side, [
+        (int(u * side.width), int(v * side.height))
+        for u, v in map(pdfutil.layer_spot, range(len(LAYERS)))])
+
+
+def marks_on_side(side, action, count):
+    """(page, marks shown) of each page a side shows."""
+    if action == "C":
+        k = read_copied(side, count)
+        return [] if k is None else [(k, marks_alone(side))]
+    found = []
+    for right in (False, True):
+        half = pdfutil.read_half(side, gsutil.A4, right, count, DPI)
+        if half is None:
+            continue
+        points = [pdfutil.half_point(side, gsutil.A4, right, half[1], u, v, DPI)
+                  for u, v in map(pdfutil.layer_spot, range(len(LAYERS)))]
+        found.append((half[0], pdfutil.marks_shown(side, points)))
+    return found
+
+
+# (action and flags, inputs): one document of five pages, or two merged,
+# the first of base state OFF and the second of base state ON.
+LAYERED = [(["-B"], 1), (["-C"], 1)] + [
+    ([a] + mode, 2) for a in ("-B", "-C", "-F", "-G") for mode in ([], ["-d"])]
+
+
+def layered_inputs(documents):
+    if documents == 1:
+        return {"a.pdf": pdfutil.layered_pdf(5, LAYERS)}
+    return {"a.pdf": pdfutil.layered_pdf(3, LAYERS, base_state="OFF"),
+            "b.pdf": pdfutil.layered_pdf(4, LAYERS, first=4)}
+
+
+def layered_book(case):
+    """Page -> marks shown alone, and of each output, side by side,
+    (page, marks shown) of every page placed or copied: for each intent."""
+    args, documents = case
+    inputs = layered_inputs(documents)
+    keep = []
+    result = qstest.run(args + sorted(inputs), inputs=inputs, keep=keep)
+    folder = keep[0]
+    alone, book = {}, {}
+    try:
+        for intent in INTENTS:
+            first = 1
+            for name in sorted(inputs):
+                for side in render_as(os.path.join(folder, name), intent):
+                    alone[intent, first] = marks_alone(side)
+                    first += 1
+            for name in sorted(result.files):
+                if name.startswith("psprint"):
+                    book[intent, name] = [
+                        marks_on_side(side, args[0][1], first - 1)
+                        for side in render_as(os.path.join(folder, name), intent)]
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    return result, alone, book
+
+
+class LayersTest(unittest.TestCase):
+    """A page placed or copied shows the layers it shows alone, on screen
+    and on paper: the books keep the inputs' optional content, merged."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.results = {}
+        if any(shutil.which(t) is None for t in ("pdftoppm", "gs")):
+            return
+        with concurrent.futures.ThreadPoolExecutor(os.cpu_count() or 2) as ex:
+            futures = {i: ex.submit(layered_book, c) for i, c in enumerate(LAYERED)}
+            for i, f in futures.items():
+                try:
+                    cls.results[i] = f.result()
+                except Exception as e:  # reported by the case itself
+                    cls.results[i] = e
+
+    def setUp(self):
+        gsutil.require(self, "pdftoppm", "gs")
+
+    def test_pages_show_their_own_layers(self):
+        for i, (args, documents) in enumerate(LAYERED):
+            with self.subTest(args=args, documents=documents):
+                got = self.results[i]
+                if isinstance(got, Exception):
+                    raise got
+                result, alone, book = got
+                self.assertEqual(result.rc, 0, result.err)
+                count = 5 if documents == 1 else 7
+                for intent in INTENTS:
+                    # Alone, every renderer hides what is off and shows
+                    # what is on; the base state counts in its own file.
+                    for k in range(1, count + 1):
+                        marks = alone[intent, k]
+                        self.assertEqual(marks[:3], (True, False, documents == 1 or k > 3),
+                                         (intent, k))
+                        self.assertTrue(marks[6], (intent, k))
+                    placed = 0
+                    for name in result.files:
+                        for n, side in enumerate(book[intent, name]):
+                            for k, marks in side:
+                                placed += 1
+                                self.assertEqual(marks, alone[intent, k],
+                                                 "%s: %s side %d page %d"
+                                                 % (intent, name, n + 1, k))
+                    self.assertGreaterEqual(placed, count, intent)
+
+
+    def test_odd_configurations_change_nothing_else(self):
+        # One group, off by the base state (its /ON is no array); the
+        # configuration also lists the page tree and the page as groups, an
+        # order that holds itself twice, and usage entries of other kinds.
+        mark = b"/OC /G BDC 0 0 0 rg 100 600 80 80 re f EMC\n"
+        doc = pdfutil.pdf_document(
+            ["/MediaBox [0 0 595.276 841.89] /Resources << /Properties"
+             " << /G 3 0 R >> >>"],
+            [pdfutil.page_content(1, (0, 0, 595.276, 841.89)) + mark],
+            head=[b"<< /Type /OCG /Name (g) >>", b"[4 0 R 4 0 R 3 0 R (label)]"],
+            catalog="/OCProperties << /OCGs [3 0 R 2 0 R 6 0 R 3 0 R] /D <<"
+                    " /BaseState /OFF /ON 9 /Order 4 0 R /RBGroups [[3 0 R] 7]"
+                    " /AS [<< /Event /Print /Category /Print /OCGs [3 0 R 2 0 R] >> 5]"
+                    " >> >> ")
+        for args in (["-C", "-d"], ["-B", "-d"]):
+            with self.subTest(args=args):
+                keep = []
+                r = qstest.run(args + ["odd.pdf"], inputs={"odd.pdf": doc},
+                               keep=keep, timeout=20)
+                try:
+                    self.assertEqual((r.rc, r.err), (0, b""))
+                    for intent in INTENTS:
+                        alone = render_as(os.path.join(keep[0], "odd.pdf"), intent)[0]
+                        ink = lambda side, x, y: max(side.rgb(x, y)) < 80
+                        at = (int(140 / 595.276 * alone.width),
+                              int((841.89 - 640) / 841.89 * alone.height))
+                        self.assertFalse(ink(alone, *at), intent)
+                        shown = []
+                        for side in render_as(os.path.join(keep[0], "psprint.pdf"), intent):
+                            if args[0] == "-C":
+                                shown.append(read_copied(side, 1))
+                                self.assertFalse(ink(side, *at), intent)
+                            else:
+                                shown += [pdfutil.read_half(side, gsutil.A4, right, 1, DPI)
+                                          for right in (False, True)]
+                                self.assertEqual(pdfutil.black_pixels(side), 0, intent)
+                        self.assertEqual([k for k in shown if k], [1] if args[0] == "-C"
+                                         else [(1, False)], intent)
+                finally:
+                    shutil.rmtree(keep[0], ignore_errors=True)
+
+
+def limited_run(args, folder, limit):
+    """The deliverable run in `folder` within 10 seconds, under an
+    address-space limit of `limit` bytes (None: none)."""
+    def small_memory():
+        resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+    return subprocess.run([qstest.executable(qstest.A4_DUO)] + args, cwd=folder,
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                          timeout=10, preexec_fn=small_memory if limit else None)
+
+
+class StreamBombTest(unittest.TestCase):
+    """A stream of a few KB that decodes to 8 GiB is copied as it is, not
+    decoded: the book is made at once in little memory. What must be
+    decoded (the parts of a /Contents array, joined) stops at its budget
+    with a message naming the file."""
+
+    def test_streams_that_decode_to_8_GiB(self):
+        gsutil.require(self, "qpdf")
+        # AddressSanitizer reserves more address space than the limit.
+        limit = None if sanitizer_build() else 2 << 30
+        for kind in pdfutil.BOMBS:
+            doc = pdfutil.bomb_pdf(kind)
+            self.assertIn(pdfutil.zero_bomb()[0], doc)
+            self.assertLess(len(doc), 40000)
+            for args in (["-B"], ["-B", "-d"], ["-C"], ["-C", "-d"]):
+                with self.subTest(kind=kind, args=args), \
+                        tempfile.TemporaryDirectory() as folder:
+                    with open(os.path.join(folder, "bomb.pdf"), "wb") as f:
+                        f.write(doc)
+                    proc = limited_run(args + ["bomb.pdf"], folder, limit)
+                    self.assertIn(proc.returncode, (0, 1), proc.stderr)
+                    left = sorted(os.listdir(folder))
+                    if proc.returncode == 1:
+                        self.assertEqual(proc.stderr,
+                                         b"Error: PDF file `bomb.pdf' is damaged: its content "
+                                         b"streams decode to more than 1073741824 bytes\n")
+                        self.assertEqual(left, ["bomb.pdf"])
+                        continue
+                    self.assertEqual(proc.stderr, b"")
+                    self.assertEqual(left, ["bomb.pdf"] + (
+                        ["psprint.pdf"] if "-d" in args else ["psprint_1.pdf", "psprint_2.pdf"]))
+                    # qpdf reads every object of the book without a
+                    # warning (its --check would decode the 8 GiB), and
+                    # the stream is there as the input has it.
+                    books = b""
+                    for name in left[1:]:
+                        subprocess.run(["qpdf", "--stream-data=preserve", name,
+                                        "check.pdf"], cwd=folder, check=True,
+                                       stdout=subprocess.DEVNULL, timeout=60)
+                        with open(os.path.join(folder, name), "rb") as f:
+                            books += f.read()
+                    self.assertIn(pdfutil.zero_bomb()[0], books)
 
 
 def make_with_qpdf(data, *args):
