@@ -284,6 +284,390 @@ class PageOrderTest(unittest.TestCase):
 
 
 # ---------------------------------------------------------------------------
+# Shingling: the pages of inner sheets moved toward the fold.
+
+CREEP_DPI = 50
+CREEP = []
+for _d, _a, _n in [
+        (qstest.A4_DUO, ["-B", "-s3", "--creep=1.2"], 14),
+        (qstest.A4_SOLO, ["-B", "-s0", "-m-10", "-g10", "--creep=1"], 10),
+        (qstest.LETTER_DUO, ["-B", "-s4", "-m-10", "--creep=0.04",
+                             "--back-shift=0.1,0.05"], 12),
+        (qstest.LETTER_SOLO, ["-B", "-m-20", "-l", "--creep=0.05",
+                              "--flip=long", "--rtl"], 9),
+        (qstest.A4_DUO, ["-B", "-m-10", "-x3", "--creep=0.8",
+                         "--second-pass=turned"], 14)]:
+    CREEP += both(_d, _a, _n)
+
+
+def signature_places(case):
+    """Per sheet of the oracle's order: its signature (0 for the book's
+    first, written or not), its place in it (0 for the outermost) and the
+    signature's sheets. The signature is the one holding the sheet's front
+    right page, which lies 2k right of its centre on the k-th sheet from
+    the innermost."""
+    r = case.run
+    total = r.before + case.count + r.after
+    n = (total + 3) // 4
+    p = r.per_signature
+    sigs = (p + total - 1) // p if p else 1
+    bounds = [(2 * n * k + sigs) // (2 * sigs) for k in range(sigs + 1)]
+    keep = int(case.long.get("keep-last", "0"))
+    last = -r.before + 4 * n - 1
+
+    def position(x):  # the pages kept last take the book's last positions
+        if case.count - keep <= x < case.count:
+            return last - (case.count - 1 - x)
+        return x - keep if x >= case.count else x
+    out = []
+    for sheet in qstest.page_order("B", case.count, case.order_flags()):
+        at = position(sheet[1])
+        for k in range(sigs):
+            first = -r.before + 4 * bounds[k]
+            size = 4 * (bounds[k + 1] - bounds[k])
+            if first <= at < first + size:
+                inner = (at - first - size // 2) // 2
+                out.append((k, size // 4 - 1 - inner, size // 4))
+    return out
+
+
+def places(case):
+    return [place for _, place, _ in signature_places(case)]
+
+
+def extents(side, rows):
+    """Page -> (first, last) landscape column of its colour along the
+    device columns `rows` (landscape rows)."""
+    found = {}
+    for y in range(side.height):
+        lx = side.height - 1 - y
+        for row in rows:
+            px = bytes(side.rgb(row, y))
+            page = gp.COLOUR_PAGE.get(px) or gp.near_colour(px)
+            if page:
+                lo, hi = found.get(page, (lx, lx))
+                found[page] = (min(lo, lx), max(hi, lx))
+    return found
+
+
+def creep_faults(case, side, halves, second, place):
+    """What is wrong with the pages of one side placed `place` sheets inside
+    the outermost."""
+    r = case.side_run(second)
+    boxes = r.page_boxes()
+    move = place * case.creep
+    fold = r.paper[1] / 2 + r.x  # the halves part here, moved with the side
+    top, bottom = boxes[0][1], boxes[0][3]
+    rows = [int((top + f * (bottom - top)) * CREEP_DPI) for f in (.4, .5, .6)]
+    found = extents(side, rows)
+    faults = []
+    for h, (page, _) in enumerate(halves):
+        if page is None:
+            continue
+        left, _, right, _ = boxes[h]
+        want = ((left + move, min(right + move, fold)) if h == 0 else
+                (max(left - move, fold), right - move))
+        lo, hi = found.get(page, (0, -1))
+        got = (lo / CREEP_DPI, (hi + 1) / CREEP_DPI)
+        if any(abs(a - b) > 1.0 / CREEP_DPI for a, b in zip(got, want)):
+            faults.append("page %d from %.3f to %.3f in, not %.3f to %.3f"
+                          % ((page,) + got + want))
+    return faults
+
+
+class CreepTest(unittest.TestCase):
+
+    @classmethod
+    def setUpClass(cls):
+        cls.results = {}
+        if shutil.which("gs") is None:
+            return
+        jobs = {}
+        for i, case in enumerate(CREEP):
+            plain = [a for a in case.args if not a.startswith("--creep")]
+            jobs[(i, True)] = lambda c=case: impose(c, dpi=CREEP_DPI)
+            jobs[(i, False)] = lambda c=case, a=plain: impose(c, a, CREEP_DPI)
+        cls.results = in_parallel(jobs)
+
+    def setUp(self):
+        gsutil.require(self, "gs")
+
+    def test_pages_move_toward_the_fold(self):
+        for i, case in enumerate(CREEP):
+            with self.subTest(case):
+                result, printed = outcome(self.results, (i, True))
+                self.assertEqual(result.rc, 0, result.err)
+                at = places(case)
+                for name, sides in sorted(printed.items()):
+                    want = case.sides()[os.path.splitext(name)[0] + ".ps"]
+                    self.assertEqual(len(sides), len(want), name)
+                    for n, (side, (halves, second, k)) in enumerate(
+                            zip(sides, want)):
+                        self.assertEqual(
+                            creep_faults(case, side, halves, second, at[k]),
+                            [], "%s side %d, place %d" % (name, n + 1, at[k]))
+
+    def test_outermost_sheets_as_without_creep(self):
+        for i, case in enumerate(CREEP):
+            with self.subTest(case):
+                _, crept = outcome(self.results, (i, True))
+                _, plain = outcome(self.results, (i, False))
+                self.assertEqual(sorted(crept), sorted(plain))
+                at = places(case)
+                outer = 0
+                for name, sides in sorted(crept.items()):
+                    want = case.sides()[os.path.splitext(name)[0] + ".ps"]
+                    for n, (_, _, k) in enumerate(want):
+                        if at[k] == 0:
+                            outer += 1
+                            self.assertTrue(
+                                sides[n].data == plain[name][n].data,
+                                "%s side %d" % (name, n + 1))
+                self.assertGreater(outer, 0)
+
+
+# ---------------------------------------------------------------------------
+# Marks, found at 300 dpi as what a run with them adds to the same run
+# without them.
+
+MARK_DPI = 300
+TOL = 2  # pixels
+
+
+class Bits:
+    """One printed side as rows of bits, 1 for black; (0, 0) is the top
+    left corner of the portrait device page."""
+
+    def __init__(self, width, height, rows):
+        self.width, self.height, self.rows = width, height, rows
+
+    def ink(self, box):
+        """Whether any pixel of (left, top, right, bottom) is black."""
+        l, t, r, b = (max(0, box[0]), max(0, box[1]),
+                      min(self.width - 1, box[2]), min(self.height - 1, box[3]))
+        mask = ((1 << (r - l + 1)) - 1) << (8 * len(self.rows[0]) - 1 - r)
+        return any(int.from_bytes(self.rows[y], "big") & mask
+                   for y in range(t, b + 1))
+
+
+def render_bits(path, paper, pages=None):
+    """The sides of `path` (or the pages `pages`, first and last) as Bits."""
+    span = ["-dFirstPage=%d" % pages[0], "-dLastPage=%d" % pages[1]] \
+        if pages else []
+    out = gsutil.gs(["-sDEVICE=pbmraw", "-r%d" % MARK_DPI,
+                     "-sOutputFile=-"] + span + gsutil.paper_args(paper) +
+                    [path])
+    sides, pos = [], 0
+    while pos < len(out):
+        magic, pos = gsutil._pnm_token(out, pos)
+        if magic != b"P4":
+            raise gsutil.GsError("not a PBM image at byte %d" % pos)
+        w, pos = gsutil._pnm_token(out, pos)
+        h, pos = gsutil._pnm_token(out, pos)
+        w, h, pos = int(w), int(h), pos + 1
+        stride = (w + 7) // 8
+        sides.append(Bits(w, h, [out[pos + y * stride:pos + (y + 1) * stride]
+                                 for y in range(h)]))
+        pos += h * stride
+    return sides
+
+
+def added_ink(marked, plain):
+    """The pixels black in `marked` only, and the count of those black in
+    `plain` only."""
+    added, removed = [], 0
+    for y, (m, p) in enumerate(zip(marked.rows, plain.rows)):
+        if m == p:
+            continue
+        mi, pi = int.from_bytes(m, "big"), int.from_bytes(p, "big")
+        removed += bin(pi & ~mi).count("1")
+        bits = bin(mi & ~pi)[2:].zfill(8 * len(m))
+        added += [(x, y) for x, c in enumerate(bits) if c == "1"]
+    return added, removed
+
+
+def mark_sizes(mm):
+    """Points: the band of fold and cut marks from the edges, the half
+    width across the fold, the sewing stations' distance from head and
+    tail, the collation mark's length."""
+    if mm:
+        return tuple(v * 72 / 25.4 for v in (8, 2, 15, 5))
+    return tuple(v * 72 for v in (0.3, 0.08, 0.6, 0.2))
+
+
+def expected_marks(case, second, front, place):
+    """The marks of a side as boxes (left, top, right, bottom) in device
+    pixels, from what each mark means: fold (B, F) or cut (G) at both ends
+    of the fold; sewing stations on the inside of a signature's innermost
+    sheet; its collation mark on the outside of its outermost, one mark
+    lower from one signature to the next."""
+    action, marks = case.run.action, case.long["marks"].split(",")
+    edge, across, station, length = mark_sizes(case.mm)
+    pw, ph = case.run.paper[0] * 72, case.run.paper[1] * 72
+    fold = ph / 2
+    boxes = []  # portrait points, y up
+    if ("fold" in marks and action in "BF") or ("cut" in marks and
+                                                action == "G"):
+        boxes += [(0, fold, edge, fold), (pw - edge, fold, pw, fold)]
+    if action == "B":
+        sig, k, sheets = place
+        n = int(case.long.get("sew-stations", "5"))
+        if "sew" in marks and front and k == sheets - 1:
+            for i in range(n):
+                x = pw / 2 if n == 1 else station + i * (pw - 2 * station) / (
+                    n - 1)
+                boxes.append((x, fold - across, x, fold + across))
+        if "collate" in marks and not front and k == 0:
+            steps = int((pw - 2 * station) / length)
+            x = station + (sig % steps) * length
+            boxes.append((x, fold - across, x + length, fold + across))
+    r = case.run
+    sx, sy = r.x, r.y
+    if second:
+        sx, sy = sx + case.back_shift[0], sy + case.back_shift[1]
+    out = []
+    for llx, lly, urx, ury in boxes:
+        xs = [v - sy * 72 for v in (llx, urx)]
+        ys = [v + sx * 72 for v in (lly, ury)]
+        if case.turned(second):
+            xs, ys = [pw - v for v in xs], [ph - v for v in ys]
+        k = MARK_DPI / 72
+        out.append((min(xs) * k, (ph - max(ys)) * k, max(xs) * k,
+                    (ph - min(ys)) * k))
+    return out
+
+
+def mark_faults(marked, plain, want):
+    """What is wrong with the marks a side shows against the boxes
+    `want`."""
+    added, removed = added_ink(marked, plain)
+    # A mark moved past the paper's edge is cut there.
+    want = [(max(l, 0), max(t, 0), min(r, marked.width), min(b, marked.height))
+            for l, t, r, b in want]
+    want = [b for b in want if b[0] <= b[2] and b[1] <= b[3]]
+    faults = []
+    if removed:
+        faults.append("%d pixels of the pages gone" % removed)
+    grown = [(int(l) - TOL, int(t) - TOL, int(r) + TOL, int(b) + TOL)
+             for l, t, r, b in want]
+    stray = [p for p in added if not any(
+        g[0] <= p[0] <= g[2] and g[1] <= p[1] <= g[3] for g in grown)]
+    if stray:
+        faults.append("%d mark pixels out of place, first at %s"
+                      % (len(stray), stray[0]))
+    for box, g in zip(want, grown):
+        own = [p for p in added if g[0] <= p[0] <= g[2] and
+               g[1] <= p[1] <= g[3]]
+        if not own:
+            faults.append("no mark at %s" % (tuple(int(v) for v in box),))
+            continue
+        got = (min(p[0] for p in own), min(p[1] for p in own),
+               max(p[0] for p in own) + 1, max(p[1] for p in own) + 1)
+        if any(abs(a - b) > TOL for a, b in zip(got, box)):
+            faults.append("mark at %s, not at %s" % (
+                got, tuple(int(v) for v in box)))
+        if plain.ink(g):
+            faults.append("mark at %s over the pages" % (got,))
+    return faults
+
+
+class MarkCase(Case):
+    """A case on the sample, or on `count` plain pages with `pages` the
+    sides rendered of the file `only`."""
+
+    def __init__(self, deliverable, args, pdf, count=14, only=None,
+                 pages=None):
+        Case.__init__(self, deliverable, args, count, pdf)
+        self.only, self.pages = only, pages
+
+    def inputs(self):
+        if self.count == 14:
+            return dict([sample(self.pdf)])
+        doc = qstest.document([
+            b"/Times-Roman findfont 24 scalefont setfont 100 400 moveto"
+            b" (page %d) show showpage\n" % (i + 1)
+            for i in range(self.count)])
+        if self.pdf:
+            return {"doc.pdf": gp.as_pdf(doc, self.run.paper)}
+        return {"doc.ps": doc}
+
+
+MARKS = []
+for _d, _a in [
+        (qstest.A4_DUO, ["-B", "-s2", "--marks=fold,sew,collate"]),
+        (qstest.A4_SOLO, ["-B", "-s1", "--marks=fold,cut,sew,collate",
+                          "--sew-stations=3", "--flip=long"]),
+        (qstest.A4_DUO, ["-B", "--marks=sew,collate", "--sew-stations=1",
+                         "--second-pass=turned", "--back-shift=2,-3"]),
+        (qstest.LETTER_DUO, ["-B", "-s0", "--marks=fold,sew",
+                             "--sew-stations=50", "--creep=0.02"]),
+        (qstest.LETTER_SOLO, ["-B", "-x-0.1", "-y0.05", "--rtl",
+                              "--marks=collate,fold", "--keep-last=2"]),
+        (qstest.LETTER_DUO, ["-G", "-m-10", "-x0.1", "--marks=cut,fold,sew",
+                             "--back-shift=0.2,0.1"]),
+        (qstest.LETTER_SOLO, ["-F", "-y-0.2", "--marks=fold,collate",
+                              "--flip=long"]),
+        (qstest.A4_SOLO, ["-G", "--marks=cut"])]:
+    MARKS += [MarkCase(_d, _a, pdf) for pdf in (False, True)]
+# 37 signatures of one sheet: the collation marks of the 36th and 37th, the
+# last before the tail and the first again.
+MARKS += [MarkCase(qstest.A4_DUO, ["-B", "-s1", "-b0", "-a0",
+                                   "--marks=collate"], pdf, 148,
+                   "psprint_1", (36, 37)) for pdf in (False, True)]
+
+
+def mark_renders(case):
+    """(marked, plain): file -> sides, of the runs with and without
+    --marks."""
+    plain = [a for a in case.args if not a.startswith("--marks")]
+    out = []
+    for args in (case.args, plain):
+        result, printed = run_and_render(
+            case.deliverable, args + sorted(case.inputs()), case.inputs(),
+            case.run.paper, lambda p, paper: render_bits(p, paper, case.pages)
+            if case.only is None or case.only in p else [])
+        if result.rc != 0:
+            raise AssertionError(result.err)
+        out.append(printed)
+    return tuple(out)
+
+
+class MarksTest(unittest.TestCase):
+
+    @classmethod
+    def setUpClass(cls):
+        cls.results = {}
+        if shutil.which("gs") is None:
+            return
+        cls.results = in_parallel({i: (lambda c=c: mark_renders(c))
+                                   for i, c in enumerate(MARKS)})
+
+    def setUp(self):
+        gsutil.require(self, "gs")
+
+    def test_marks_at_their_places(self):
+        for i, case in enumerate(MARKS):
+            with self.subTest(case):
+                marked, plain = outcome(self.results, i)
+                at = signature_places(case) if case.run.action == "B" else None
+                drawn = 0
+                for name, sides in sorted(marked.items()):
+                    want = case.sides()[os.path.splitext(name)[0] + ".ps"]
+                    first = case.pages[0] - 1 if case.pages else 0
+                    self.assertEqual(len(sides), len(plain[name]))
+                    for n, side in enumerate(sides):
+                        _, second, k = want[first + n]
+                        front = second == case.two_files
+                        boxes = expected_marks(case, second, front,
+                                               at[k] if at else None)
+                        drawn += len(boxes)
+                        self.assertEqual(
+                            mark_faults(side, plain[name][n], boxes), [],
+                            "%s side %d" % (name, first + n + 1))
+                self.assertGreater(drawn, 0)
+
+
+# ---------------------------------------------------------------------------
 # Options that change nothing where they mean nothing: the same bytes.
 
 SAME = [
