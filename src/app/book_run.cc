@@ -6,6 +6,7 @@
 #include "app/placed_pages.h"
 #include "base/fatal.h"
 #include "base/pagesel.h"
+#include "plan/second_pass.h"
 #include "plan/wr2upsh.h"
 #include "plan/wrbound.h"
 
@@ -29,7 +30,10 @@ int run_book(const RunSettings& s, const Action& action, const SPS_doc& pages,
   std::fflush(stdout);
 
   files.open(front_name, back_name);
-  PlacedPages placed(files.sheets(), pages);
+  // The file printed second, psprint_2, backwards when the printer's
+  // second pass wants it so.
+  ReversedStream reversed(files.sheets(), Stream::kFront);
+  PlacedPages placed(reverses_second_pass(s) ? reversed : files.sheets(), pages);
   PlanContext context{s, pages, placed};
   std::int64_t signatures = 0;
   const std::int64_t sheets = action.plan(context, signatures);
@@ -43,9 +47,12 @@ int run_book(const RunSettings& s, const Action& action, const SPS_doc& pages,
     warn_about_unprinted_pages(placed.not_placed());
   if (written) {
     files.publish();
-    report_about_files(action, front_name, back_name, one_file,
-                       singleton_list_requested(s.selection) != 0, sheets,
-                       signatures);
+    if (s.book.test_sheet != TestSheet::kNone)
+      report_test_sheet(action, front_name, back_name, one_file);
+    else
+      report_about_files(action, front_name, back_name, one_file,
+                         singleton_list_requested(s.selection) != 0, sheets,
+                         signatures);
   } else {
     report_no_book(action);
   }

@@ -390,6 +390,9 @@ std::size_t do_long_option(RunSettings& s, const BuildProfile& profile,
 void check_book_options(const RunSettings& s, std::size_t inputs) {
   if (s.book.test_sheet != TestSheet::kNone && inputs > 0)
     fail(kTestSheetInput, "--test-sheet");
+  // One file is printed by a duplex unit: there is no second pass.
+  if (s.d_flag != 0 && s.book.second_pass != SecondPass::kSame)
+    fail(kSecondPassTwoFiles, "--second-pass");
 }
 
 std::vector<std::string> long_option_names() {

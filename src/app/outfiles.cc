@@ -105,8 +105,23 @@ void close_standard_output() {
   fatal(message);
 }
 
-void write_header(SPS_out& out, const SPS_doc& doc, const Action& action) {
-  put_prolog(out, doc, action.writes_own_ID ? own_ID : nullptr);
+void write_header(SPS_out& out, const SPS_doc& doc, const Action& action,
+                  std::string_view setup_feature) {
+  put_prolog(out, doc, action.writes_own_ID ? own_ID : nullptr, setup_feature);
+}
+
+void report_test_sheet(const Action& action, const std::string& front,
+                       const std::string& back, bool one_stream) {
+  if (one_stream) {
+    std::printf("`%s' produced the test sheet, one file `%s'.\n", action.report_name,
+                front.c_str());
+    std::printf("Print it on both sides of one sheet, as a book, then fold the sheet.\n");
+  } else {
+    std::printf("`%s' produced the test sheet, the files `%s' and `%s'.\n",
+                action.report_name, back.c_str(), front.c_str());
+    std::printf("Print `%s', then `%s' on the other side of the sheet, then fold it.\n",
+                back.c_str(), front.c_str());
+  }
 }
 
 void report_no_book(const Action& action) {

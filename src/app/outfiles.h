@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/atomic_output.h"
@@ -43,7 +44,9 @@ void close_named_ps_out(named_ps_out& np);
 // `files`) last; ends the program when a name cannot be taken, with none
 // published.
 void publish_named_ps_outs(const std::vector<named_ps_out*>& files);
-void write_header(SPS_out& out, const SPS_doc& doc, const Action& action);
+// `setup_feature`: lines at the end of the setup section (see put_prolog).
+void write_header(SPS_out& out, const SPS_doc& doc, const Action& action,
+                  std::string_view setup_feature = {});
 
 // A PDF output: its temporary is created when the run's outputs are, and
 // written whole when it is closed.
@@ -70,6 +73,9 @@ void report_about_files(const Action& action, const std::string& front,
                         const std::string& back, bool one_stream,
                         bool list_requested, std::int64_t sheets,
                         std::int64_t signatures);
+// The report of a test sheet, with how to print it.
+void report_test_sheet(const Action& action, const std::string& front,
+                       const std::string& back, bool one_stream);
 // The report when no file is written: a PDF book of no page is no document.
 void report_no_book(const Action& action);
 

@@ -11,9 +11,11 @@
 #include "app/book_run.h"
 #include "app/outfiles.h"
 #include "app/pdf_run.h"
+#include "app/test_sheet.h"
 #include "base/fatal.h"
 #include "pdf/pdf_doc.h"
 #include "pdf/pdf_sheets.h"
+#include "pdf/test_sheet_pdf.h"
 #include "plan/actions.h"
 
 namespace qs {
@@ -76,7 +78,11 @@ int run_PDF_here(const RunSettings& s, const Action& action,
                  const std::vector<std::string>& names, const InputRef& first,
                  RunState& state) {
   PDF_doc pdf;
-  read_PDF_files(names, first, pdf, state);
+  if (s.book.test_sheet == TestSheet::kPDF)
+    add_test_sheet(pdf, test_sheet_pages_for(s, ".pdf"), s.measurements.width * 72,
+                   s.measurements.height * 72);
+  else
+    read_PDF_files(names, first, pdf, state);
   const SPS_doc pages = page_table(pdf);
   PdfBookFiles files(s, action, pdf);
   return run_book(s, action, pages, files, state);

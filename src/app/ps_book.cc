@@ -2,6 +2,23 @@
 
 namespace qs {
 
+namespace {
+
+// The duplex printing a one-file book with --flip needs, as a feature
+// request: a printer without a duplex unit, or one that refuses the keys,
+// stops inside the brackets and prints on. The pages are portrait: Tumble
+// turns the back about the short edge.
+std::string duplex_request(const RunSettings& s) {
+  if (s.d_flag == 0 || !s.book.flip_given) return std::string();
+  const bool tumble = s.book.flip == Flip::kShort;
+  return std::string("[{\n%%BeginFeature: *Duplex ") +
+         (tumble ? "DuplexTumble" : "DuplexNoTumble") +
+         "\n<< /Duplex true /Tumble " + (tumble ? "true" : "false") +
+         " >> setpagedevice\n%%EndFeature\n} stopped cleartomark\n";
+}
+
+}  // namespace
+
 PsBookFiles::PsBookFiles(const RunSettings& s, const Action& action,
                          const SPS_doc& document, const char* no_showpage_code)
     : settings_(s), action_(action), document_(document), code_(no_showpage_code) {}
@@ -18,7 +35,7 @@ void PsBookFiles::open(const std::string& front, const std::string& back) {
   }
   SPS_out& f = front_.out;
   SPS_out& b = one_file_ ? f : back_.out;
-  write_header(f, document_, action_);
+  write_header(f, document_, action_, duplex_request(settings_));
   if (!one_file_) write_header(b, document_, action_);
   writer_ = std::make_unique<PsSheetWriter>(settings_, action_.letter,
                                             document_, f, b, code_);

@@ -13,6 +13,7 @@
 #include "app/outfiles.h"
 #include "app/pdf_run.h"
 #include "app/ps_book.h"
+#include "app/test_sheet.h"
 #include "base/fatal.h"
 #include "base/temp_files.h"
 #include "input/readfls.h"
@@ -47,7 +48,6 @@ std::size_t settle_settings(const std::vector<std::string>& args,
   check_book_options(s, args.size() - next);
   const bool test_sheet = s.book.test_sheet != TestSheet::kNone;
   if (next >= args.size() && !test_sheet) usage_failure(usage_lines(profile), kNoFiles);
-  if (test_sheet) fatal(kNoTestSheetWriter);
   return next;
 }
 
@@ -71,6 +71,7 @@ int run_checked(int argc, char** argv, const BuildProfile& profile) {
   const std::size_t first_input = settle_settings(args, profile, s);
   const Action& action = *find_action(s.progtype);
 
+  if (s.book.test_sheet != TestSheet::kNone) return run_test_sheet(s, state);
   // The first input's first bytes choose the way of the run.
   const std::vector<std::string> names(args.begin() + first_input, args.end());
   const InputRef first = open_input(names[0], state);

@@ -56,14 +56,13 @@ constexpr char kPlanFileName[] = "the file name must end in .svg";
 // The word of the list that is no mark.
 constexpr char kUnknownMark[] = "unknown mark `%s' (marks: fold, cut, sew, collate)";
 constexpr char kTestSheetInput[] = "a test sheet is made without input files";
-// A test sheet asked for where the program cannot write one yet.
-constexpr char kNoTestSheetWriter[] = "Error: this program cannot write a test sheet yet\n";
 // Argument files that are streams (a pipe, a device): the path after '@'.
 constexpr char kCannotReadArgumentFile[] =
     "Error: cannot read argument file `%s': %s\n";
 // One longer than kArgumentFileLimit bytes: an endless device, not a list.
 constexpr char kArgumentFileTooLong[] =
     "Error: argument file `%s' is longer than 64 MiB\n";
+constexpr char kSecondPassTwoFiles[] = "the option applies to two-file books (-2)";
 
 // Inputs.
 constexpr char kCannotOpenInput[] = "Error: cannot open input file `%s': %s\n";

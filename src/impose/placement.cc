@@ -41,13 +41,21 @@ SideGeometry::SideGeometry(const RunSettings& s, char action)
       one_file_(s.d_flag != 0),
       upside_down_{s.left_page_upside_down, s.right_page_upside_down},
       scale_(two_up_scale(s.measurements)) {
-  const bool turns_back =
-      book_.flip == Flip::kLong ||
-      (!one_file_ && (book_.second_pass == SecondPass::kTurned ||
-                      book_.second_pass == SecondPass::kReversedTurned));
+  const bool turns_back = book_.flip == Flip::kLong || turned_second_pass();
   uniform_ = !turns_back && book_.back_shift_x == 0 &&
              book_.back_shift_y == 0 &&
              !(action_ == 'B' && book_.creep > 0) && book_.marks == 0;
+}
+
+bool SideGeometry::turned_second_pass() const {
+  return !one_file_ && (book_.second_pass == SecondPass::kTurned ||
+                        book_.second_pass == SecondPass::kReversedTurned);
+}
+
+bool SideGeometry::copied_page_turned(Stream stream) const {
+  if (!printed_second(stream, one_file_)) return false;
+  const bool tumbles = book_.flip_given && book_.flip == Flip::kShort;
+  return tumbles != turned_second_pass();
 }
 
 void SideGeometry::place(Stream stream, std::int64_t left, std::int64_t right,
@@ -57,10 +65,7 @@ void SideGeometry::place(Stream stream, std::int64_t left, std::int64_t right,
   // A back side is turned on its sheet for a printer that flips on the
   // long edge, and again for a second pass that takes the stack turned.
   bool turned = second && book_.flip == Flip::kLong;
-  if (second && !one_file_ &&
-      (book_.second_pass == SecondPass::kTurned ||
-       book_.second_pass == SecondPass::kReversedTurned))
-    turned = !turned;
+  if (second && turned_second_pass()) turned = !turned;
   // Inner sheets of a signature push out at the fore edge: their pages
   // move toward the fold by the paper's thickness for each sheet outside.
   const bool creeps = action_ == 'B' && book_.creep > 0;

@@ -105,12 +105,19 @@ class SideGeometry {
     out[1] = book_.rtl ? left : right;
   }
 
+  // Whether a page copied whole (action C) to `stream` is turned 180 degrees
+  // on its side. Copied pages are portrait, so a printer that flips on the
+  // long edge prints their backs upright: only --flip=short given, or a
+  // second pass that takes the stack turned, turns the pages printed second.
+  bool copied_page_turned(Stream stream) const;
+
   double scale() const { return scale_; }
   // Whether every side of the run has the same operations, clips and marks
   // (only the pages differ).
   bool uniform() const { return uniform_; }
 
  private:
+  bool turned_second_pass() const;
   void place_half(int half, std::int64_t page, bool second, bool turned,
                   double creep, HalfPlacement& out) const;
   void add_marks(bool second, bool turned, const SideInfo& info,

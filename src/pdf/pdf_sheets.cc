@@ -132,6 +132,15 @@ std::string mark_operators(const std::vector<Mark>& marks) {
   return t + "Q\n";
 }
 
+// The page added last turned by 180 degrees more than it was.
+void turn_last_page(QPDF& pdf) {
+  QPDFObjectHandle page = pdf.getAllPages().back();
+  QPDFObjectHandle rotate = page.getKey("/Rotate");
+  const long long turn = rotate.isInteger() ? rotate.getIntValue() : 0;
+  page.replaceKey("/Rotate",
+                  QPDFObjectHandle::newInteger((normal_rotation(turn) + 180) % 360));
+}
+
 }  // namespace
 
 struct PDF_sheets::Impl {
@@ -141,6 +150,9 @@ struct PDF_sheets::Impl {
   double paper_width, paper_height;  // points
   std::vector<Output> outputs;
   std::vector<Form> forms;
+  // The viewer preference of a one-file book with --flip: the duplex
+  // printing that its sides need; null for none.
+  const char* duplex = nullptr;
 
   Output& output(Stream s) {
     return outputs[s == Stream::kBack && outputs.size() > 1 ? 1 : 0];
@@ -301,6 +313,9 @@ PDF_sheets::PDF_sheets(PDF_doc& doc, const RunSettings& settings, char action)
   const bool one_file = settings.d_flag != 0;
   impl_->forms.resize(impl_->doc.pages.size());
   impl_->outputs.resize(one_file ? 1 : 2);
+  if (one_file && settings.book.flip_given)
+    impl_->duplex = settings.book.flip == Flip::kLong ? "/DuplexFlipLongEdge"
+                                                      : "/DuplexFlipShortEdge";
   for (Output& out : impl_->outputs) out.forms.resize(impl_->doc.pages.size());
   PDF_source* first =
       impl_->doc.sources.empty() ? nullptr : impl_->doc.sources.front().get();
@@ -358,10 +373,12 @@ void PDF_sheets::put_copied_page(Stream stream, std::int64_t index) {
   Output& out = d.output(stream);
   PDF_page* p = d.page(index);
   try {
-    if (p == nullptr)
+    if (p == nullptr) {
       out.pdf->addPage(d.new_page(out, "", QPDFObjectHandle()), false);
-    else
+    } else {
       out.pdf->addPage(p->page, false);
+      if (d.geometry.copied_page_turned(stream)) turn_last_page(*out.pdf);
+    }
   } catch (const std::exception& e) {
     fail_while_placing(e, p, d.doc);
   }
@@ -379,6 +396,13 @@ bool PDF_sheets::write(Stream stream, std::FILE* file) {
   PDFVersion version(1, 4);
   for (auto& s : d.doc.sources) version.updateIfGreater(version_of(*s->pdf));
   try {
+    if (d.duplex != nullptr) {
+      // A viewer preference of PDF 1.7.
+      QPDFObjectHandle prefs = QPDFObjectHandle::newDictionary();
+      prefs.replaceKey("/Duplex", QPDFObjectHandle::newName(d.duplex));
+      out.pdf->getRoot().replaceKey("/ViewerPreferences", prefs);
+      version.updateIfGreater(PDFVersion(1, 7));
+    }
     QPDFWriter w(*out.pdf, "output", file, false);
     w.setMinimumPDFVersion(version);
     w.setObjectStreamMode(qpdf_o_generate);

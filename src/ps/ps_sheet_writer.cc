@@ -42,7 +42,11 @@ PsSheetWriter::PsSheetWriter(const RunSettings& settings, char action,
       front_(front),
       back_(back),
       code_(no_showpage_code),
-      geometry_(settings, action) {}
+      geometry_(settings, action),
+      // A copied page turned about the centre of the paper.
+      turn_(translate_line(settings.measurements.width,
+                           settings.measurements.height) +
+            "180 rotate\n") {}
 
 const SideLines& PsSheetWriter::lines_for(const SidePlacement& p) {
   for (auto& entry : lines_)
@@ -76,10 +80,18 @@ void PsSheetWriter::put_side(Stream stream, std::int64_t left,
 }
 
 void PsSheetWriter::put_copied_page(Stream stream, std::int64_t index) {
-  if (index >= 0 && index < document_.page_count)
-    put_page(out(stream), document_.pages[static_cast<std::size_t>(index)]);
-  else
+  if (index < 0 || index >= document_.page_count) {
     put_blank_page(out(stream));
+    return;
+  }
+  const SPS_page& page = document_.pages[static_cast<std::size_t>(index)];
+  if (!geometry_.copied_page_turned(stream)) {
+    put_page(out(stream), page);
+    return;
+  }
+  put_page_header(out(stream), page.log_page_number);
+  put_PStext(out(stream), turn_);
+  put_PStext(out(stream), page.text);
 }
 
 }  // namespace qs

@@ -39,6 +39,7 @@ class PsSheetWriter : public SheetWriter {
   SPS_out& back_;
   const char* code_;
   const SideGeometry geometry_;
+  const std::string turn_;
   SidePlacement placement_;
   // The lines of the last placements seen: most runs have one for every
   // side, a few options a handful.

@@ -116,12 +116,39 @@ void put_text_of_runs(SPS_out& out, const Text& text) {
   });
 }
 
-void put_prolog(SPS_out& out, const SPS_doc& doc, const char* own_id) {
+namespace {
+
+// The setup with `feature` at the end of its section: before the document's
+// "%%EndSetup", or in a section of its own after whatever the setup holds.
+void put_setup_with(SPS_out& out, const Text& setup, std::string_view feature) {
+  std::string t = setup.str();
+  constexpr std::string_view kEnd = "%%EndSetup";
+  std::size_t end = t.rfind(kEnd);
+  while (end != std::string::npos && end > 0 && t[end - 1] != '\n')
+    end = t.rfind(kEnd, end - 1);
+  if (end != std::string::npos) {
+    t.insert(end, feature);
+  } else {
+    if (!t.empty() && t.back() != '\n') t += '\n';
+    t += "%%BeginSetup\n";
+    t += feature;
+    t += "%%EndSetup\n";
+  }
+  put_PStext(out, t);
+}
+
+}  // namespace
+
+void put_prolog(SPS_out& out, const SPS_doc& doc, const char* own_id,
+                std::string_view setup_feature) {
   put_PStext(out, doc.first_line);
   if (own_id != nullptr) put_own_line(out, own_id);
   put_PStext(out, doc.prolog);
   put_own_line(out, std::string(marker_text(LINE_END_PROLOG)) + "\n");
-  put_PStext(out, doc.setup);
+  if (setup_feature.empty())
+    put_PStext(out, doc.setup);
+  else
+    put_setup_with(out, doc.setup, setup_feature);
 }
 
 void put_page_header(SPS_out& out, std::int64_t log_page_number) {

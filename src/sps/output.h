@@ -106,7 +106,11 @@ inline void put_own_line(SPS_out& out, std::string_view bytes) {
   out.write(bytes, false);
 }
 
-void put_prolog(SPS_out& out, const SPS_doc& doc, const char* own_id);
+// The head of an output: first line, identification (when not null), prolog,
+// "%%EndProlog" and setup; `setup_feature`, whole lines, goes at the end of
+// the setup section (one of its own when the document has none).
+void put_prolog(SPS_out& out, const SPS_doc& doc, const char* own_id,
+                std::string_view setup_feature = {});
 void put_page_header(SPS_out& out, std::int64_t log_page_number);
 void put_page(SPS_out& out, const SPS_page& page);
 void put_blank_page(SPS_out& out);

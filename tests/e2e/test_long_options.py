@@ -38,8 +38,11 @@ class Messages(unittest.TestCase):
          option_error(b"--pages=3-1", b"numbers in the range are reversed")),
         ("book", ["--test-sheet", "in.ps"],
          option_error(b"--test-sheet", b"a test sheet is made without input files")),
-        # Without an input no usage text, but no test sheet either yet.
-        ("book", ["--test-sheet=ps"], b"Error: this program cannot write a test sheet yet\n"),
+        # One file has no second pass.
+        ("book", ["-d", "--second-pass=reversed", "in.ps"],
+         option_error(b"--second-pass", b"the option applies to two-file books (-2)")),
+        ("book", ["--second-pass=turned", "--test-sheet", "-d"],
+         option_error(b"--second-pass", b"the option applies to two-file books (-2)")),
         # The first faulty flag or option ends the run, in its own words.
         ("book", ["-q", "--duplex", "in.ps"], None),
         ("book", ["--duplex", "-q", "in.ps"], option_error(b"--duplex", b"unknown option")),

@@ -84,6 +84,35 @@ TEST(Output, FileLayout) {
   free_SPS(doc);
 }
 
+// A request for the setup goes at the end of the document's own setup
+// section, before its "%%EndSetup" line, or into a section of its own.
+TEST(Output, SetupFeatureAtTheEndOfTheSetupSection) {
+  const char kFeature[] = "FEATURE\n";
+  const struct {
+    const char* setup;  // nullptr: absent
+    const char* written;
+  } kCases[] = {
+      {"%%BeginSetup\n/b 2 def\n%%EndSetup\n", "%%BeginSetup\n/b 2 def\nFEATURE\n%%EndSetup\n"},
+      {nullptr, "%%BeginSetup\nFEATURE\n%%EndSetup\n"},
+      {"", "%%BeginSetup\nFEATURE\n%%EndSetup\n"},
+      // Setup lines outside a section, one without its LF.
+      {"/b 2 def", "/b 2 def\n%%BeginSetup\nFEATURE\n%%EndSetup\n"},
+      // Only a line that starts with it ends the section; the last one.
+      {"%%BeginSetup\n(%%EndSetup) pop\n%%EndSetup\n%%EndSetup\n",
+       "%%BeginSetup\n(%%EndSetup) pop\n%%EndSetup\nFEATURE\n%%EndSetup\n"},
+      {"%%BeginSetup\n(%%EndSetup) pop\n",
+       "%%BeginSetup\n(%%EndSetup) pop\n%%BeginSetup\nFEATURE\n%%EndSetup\n"},
+      {"%%EndSetup\n", "FEATURE\n%%EndSetup\n"},
+  };
+  for (const auto& c : kCases) {
+    Captured f;
+    SPS_doc doc = doc_of("%!PS\n", "%%EndComments\n", c.setup, nullptr);
+    put_prolog(f.out, doc, nullptr, kFeature);
+    EXPECT_EQ(f.contents(), std::string("%!PS\n%%EndComments\n%%EndProlog\n") + c.written)
+        << (c.setup ? c.setup : "(absent)");
+  }
+}
+
 TEST(Output, AbsentPiecesWriteNothing) {
   Captured f;
   SPS_doc doc;  // no first line, prolog, setup or trailer
