@@ -99,7 +99,7 @@ class Case:
                      for k, (a, _) in enumerate(order)]
             back = [(page(b), self.second(False), k)
                     for k, (_, b) in enumerate(order)]
-            return gsutil.files_of_sides(front, back, self.run.one_file)
+            return self.files_of_sides(front, back)
         downs = (self.run.left_down, self.run.right_down)
 
         def side(a, b, front, k):
@@ -113,6 +113,14 @@ class Case:
             return (tuple(halves), second, k)
         front = [side(s[0], s[1], True, k) for k, s in enumerate(order)]
         back = [side(s[2], s[3], False, k) for k, s in enumerate(order)]
+        return self.files_of_sides(front, back)
+
+    def files_of_sides(self, front, back):
+        """A second pass that takes the stack reversed prints the front
+        file's sides last first."""
+        if self.two_files and self.long.get("second-pass", "").startswith(
+                "reversed"):
+            front = front[::-1]
         return gsutil.files_of_sides(front, back, self.run.one_file)
 
 
@@ -201,7 +209,9 @@ for _d, _a, _n in [
          13),
         (qstest.LETTER_SOLO, ["-F", "-l", "-m-10", "--flip=long",
                               "--back-shift=0.1,0.1"], 8),
-        (qstest.A4_DUO, ["-B", "-p3-4", "--second-pass=same"], 25)]:
+        (qstest.A4_DUO, ["-B", "-p3-4", "--second-pass=same"], 25),
+        (qstest.LETTER_DUO, ["-F", "-l", "--second-pass=reversed"], 9),
+        (qstest.A4_DUO, ["-B", "-s1", "--second-pass=reversed-turned"], 7)]:
     ORDER += both(_d, _a + ["--rtl"], _n)
 # The last N pages kept at the end, with and without a page selection.
 for _keep in (0, 1, 2):
@@ -223,6 +233,10 @@ for _keep in (0, 1, 2):
 ORDER += both(qstest.A4_SOLO, ["-B", "--keep-last=1", "--flip=long"], 9)
 ORDER += both(qstest.LETTER_DUO, ["-G", "--keep-last=2", "--rtl",
                                   "--second-pass=turned", "-r"], 6)
+ORDER += both(qstest.LETTER_DUO, ["-B", "-s2", "--keep-last=2",
+                                  "--second-pass=reversed"], 11)
+ORDER += both(qstest.A4_DUO, ["-C", "--keep-last=1",
+                              "--second-pass=reversed"], 7)
 ORDER += both(qstest.A4_DUO, ["-F", "-m-20", "--keep-last=1",
                               "--back-shift=3,2",
                               "--rtl"], 5)
@@ -296,7 +310,9 @@ for _d, _a, _n in [
         (qstest.LETTER_SOLO, ["-B", "-m-20", "-l", "--creep=0.05",
                               "--flip=long", "--rtl"], 9),
         (qstest.A4_DUO, ["-B", "-m-10", "-x3", "--creep=0.8",
-                         "--second-pass=turned"], 14)]:
+                         "--second-pass=turned"], 14),
+        (qstest.LETTER_DUO, ["-B", "-s3", "--creep=0.05",
+                             "--second-pass=reversed-turned"], 13)]:
     CREEP += both(_d, _a, _n)
 
 
@@ -607,7 +623,11 @@ for _d, _a in [
                              "--back-shift=0.2,0.1"]),
         (qstest.LETTER_SOLO, ["-F", "-y-0.2", "--marks=fold,collate",
                               "--flip=long"]),
-        (qstest.A4_SOLO, ["-G", "--marks=cut"])]:
+        (qstest.A4_SOLO, ["-G", "--marks=cut"]),
+        (qstest.A4_DUO, ["-B", "-s2", "--marks=fold,sew,collate",
+                         "--second-pass=reversed-turned"]),
+        (qstest.LETTER_DUO, ["-B", "-s1", "--marks=sew,collate",
+                             "--second-pass=reversed", "--flip=long"])]:
     MARKS += [MarkCase(_d, _a, pdf) for pdf in (False, True)]
 # 37 signatures of one sheet: the collation marks of the 36th and 37th, the
 # last before the tail and the first again.
