@@ -6,7 +6,7 @@ headers and those of folders lower in the list, never higher, and never a
 sibling on the same floor:
 
     app
-    pdf, ps      (the output formats)
+    pdf, ps, preview   (the output formats, and the plan shown instead)
     plan
     impose, input
     sps
@@ -21,7 +21,7 @@ import os
 import re
 import sys
 
-FLOORS = [("app",), ("pdf", "ps"), ("plan",), ("impose", "input"), ("sps",), ("base",)]
+FLOORS = [("app",), ("pdf", "ps", "preview"), ("plan",), ("impose", "input"), ("sps",), ("base",)]
 FLOOR_OF = {folder: n for n, floor in enumerate(FLOORS) for folder in floor}
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 

@@ -264,7 +264,7 @@ constexpr LongOption kOptions[] = {
     {"test-sheet", Takes::kOptionalValue, set_test_sheet, "--test-sheet[=pdf|ps]",
      "a test sheet for the printer instead of a book\n(PDF unless ps); no input file"},
     {"plan", Takes::kOptionalValue, set_plan, "--plan[=FILE.svg]",
-     "the plan of the sheets printed (or drawn in\nFILE.svg) instead of the book"},
+     "the plan of the sheets printed (and drawn in\nFILE.svg) instead of the book"},
     {"rtl", Takes::kNothing, set_rtl, "--rtl", "a right-to-left book"},
     {"keep-last", Takes::kValue, set_keep_last, "--keep-last N",
      "the last N pages stay the last pages of the book"},

@@ -73,7 +73,7 @@ struct BookOptions {
   bool millimetres = true;      // the build's unit: the marks' sizes follow it
   TestSheet test_sheet = TestSheet::kNone;
   bool plan = false;       // --plan: print the plan, write no file
-  std::string plan_svg;    // --plan=FILE.svg: draw it there instead
+  std::string plan_svg;    // --plan=FILE.svg: also drawn there
 };
 
 struct RunSettings {
