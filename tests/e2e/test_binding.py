@@ -8,11 +8,12 @@ back half by half against the page-order oracle (qs_page_order), turned and
 shifted sides as the printer-fit options turn and shift them; shingled
 pages are measured along the middle of the side. Marks are found on the
 bundled sample rendered at 300 dpi, as what a run with them adds to the run
-without them.
+without them. The plan (--plan) must name the same creep and marks.
 """
 import concurrent.futures
 import copy
 import os
+import re
 import shutil
 import subprocess
 import threading
@@ -685,6 +686,110 @@ class MarksTest(unittest.TestCase):
                             mark_faults(side, plain[name][n], boxes), [],
                             "%s side %d" % (name, first + n + 1))
                 self.assertGreater(drawn, 0)
+
+
+# ---------------------------------------------------------------------------
+# The plan: the creep of each sheet and the marks of each side, as the book
+# has them.
+
+PLAN = []
+for _d, _a, _n in [
+        (qstest.A4_DUO, ["-B", "-s3", "--creep=1.2",
+                         "--marks=fold,sew,collate"], 14),
+        (qstest.LETTER_SOLO, ["-B", "-s1", "--creep=0.01", "--rtl",
+                              "--marks=sew,collate,fold", "--sew-stations=3",
+                              "--flip=long"], 14),
+        (qstest.A4_DUO, ["-B", "-s1", "-b0", "-a0", "--marks=collate",
+                         "--creep=0.3", "--second-pass=reversed-turned"], 148),
+        (qstest.LETTER_DUO, ["-B", "--keep-last=1", "--creep=0.02",
+                             "--marks=sew", "--sew-stations=1", "-p5,12"], 14),
+        (qstest.LETTER_DUO, ["-G", "--marks=cut,fold", "--keep-last=2",
+                             "--rtl"], 9),
+        (qstest.A4_SOLO, ["-F", "--marks=fold,collate,sew"], 7)]:
+    PLAN += both(_d, _a + ["--plan"], _n)
+
+_SHEET = r"Sheet (\d+) \(signature (\d+), sheet (\d+) of (\d+) from the " \
+         r"outside; creep (\S+ (?:mm|in))\)$"
+_SIDE = r"  (?:first|back) side \((\S+), side (\d+)((?:; [^;)]*)*)\): (\S+) (\S+)$"
+
+
+def planned_marks(case, front, place):
+    """The plan's words for the marks of a side."""
+    marks, action = case.long.get("marks", "").split(","), case.run.action
+    _, _, station, length = mark_sizes(case.mm)
+    pw = case.run.paper[0] * 72
+    words = []
+    if ("fold" in marks and action in "BF") or ("cut" in marks and
+                                                action == "G"):
+        words.append("cut lines" if action == "G" else "fold lines")
+    if action == "B":
+        sig, k, sheets = place
+        n = int(case.long.get("sew-stations", "5"))
+        if "sew" in marks and front and k == sheets - 1:
+            words.append("%d sewing station%s" % (n, "" if n == 1 else "s"))
+        if "collate" in marks and not front and k == 0:
+            at = station + sig % int((pw - 2 * station) / length) * length
+            words.append("collation mark %s from the head" % plan_length(
+                case, at / 72))
+    return words
+
+
+def plan_length(case, inches):
+    return ("%.4g mm" % (inches * 25.4)) if case.mm else "%.4g in" % inches
+
+
+def plan_faults(case, text):
+    """What the plan says otherwise than the book has it."""
+    sides = case.sides()
+    at = signature_places(case) if case.run.action == "B" else None
+    faults, seen = [], 0
+    page = lambda p: "-" if p is None else str(p)
+    for line in text.splitlines():
+        m = re.match(_SHEET, line)
+        if m and at is not None:
+            sheet = int(m.group(1)) - 1
+            sig, k, n = at[sheet] if sheet < len(at) else (None, 0, 0)
+            want = (sig + 1 if sig is not None else None, k + 1, n,
+                    plan_length(case, k * case.creep))
+            got = (int(m.group(2)), int(m.group(3)), int(m.group(4)),
+                   m.group(5))
+            if got != want:
+                faults.append("%s: not %s" % (line, want))
+        m = re.match(_SIDE, line)
+        if not m:
+            continue
+        seen += 1
+        name = os.path.splitext(m.group(1))[0] + ".ps"
+        halves, second, k = sides[name][int(m.group(2)) - 1]
+        front = second == case.two_files
+        words = [w for w in m.group(3).split("; ") if w]
+        marks = [w[len("marks: "):].split(", ") for w in words
+                 if w.startswith("marks: ")]
+        want = planned_marks(case, front, at[k] if at else None)
+        if (marks[0] if marks else []) != want:
+            faults.append("%s: marks not %s" % (line, want))
+        shown = list(halves)[::-1] if case.turned(second) else list(halves)
+        if (m.group(4), m.group(5)) != tuple(page(p) for p, _ in shown):
+            faults.append("%s: pages not %s" % (line, shown))
+    if seen != sum(len(v) for v in sides.values()):
+        faults.append("%d sides planned, not %d" % (
+            seen, sum(len(v) for v in sides.values())))
+    return faults
+
+
+class PlanTest(unittest.TestCase):
+
+    def test_creep_and_marks_in_the_plan(self):
+        for case in PLAN:
+            with self.subTest(case):
+                if case.pdf:
+                    gsutil.require(self, "gs")
+                name, doc = colour_input(case.count, case.run.paper, case.pdf)
+                result = qstest.run(case.args + [name], case.deliverable,
+                                    inputs={name: doc})
+                self.assertEqual((result.rc, result.err, result.files),
+                                 (0, b"", {}))
+                self.assertEqual(plan_faults(case, result.out.decode()), [])
 
 
 # ---------------------------------------------------------------------------
