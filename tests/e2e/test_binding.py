@@ -15,7 +15,6 @@ import copy
 import os
 import re
 import shutil
-import subprocess
 import threading
 import unittest
 
@@ -92,6 +91,11 @@ class Case:
         """File -> [(expected halves or copied page, second, sheet)], every
         side in print order; a half is (page or None, upside down). A sheet
         is its index in the oracle's order."""
+        if not hasattr(self, "_sides"):
+            self._sides = self._expected_sides()
+        return self._sides
+
+    def _expected_sides(self):
         page = lambda i: i + 1 if 0 <= i < self.count else None
         order = qstest.page_order(self.run.action, self.count,
                                   self.order_flags())
@@ -239,8 +243,7 @@ ORDER += both(qstest.LETTER_DUO, ["-B", "-s2", "--keep-last=2",
 ORDER += both(qstest.A4_DUO, ["-C", "--keep-last=1",
                               "--second-pass=reversed"], 7)
 ORDER += both(qstest.A4_DUO, ["-F", "-m-20", "--keep-last=1",
-                              "--back-shift=3,2",
-                              "--rtl"], 5)
+                              "--back-shift=3,2", "--rtl"], 5)
 
 
 def read_book(case, printed):
