@@ -86,6 +86,16 @@ constexpr char kCannotMerge[] =
 constexpr char kPDFEncrypted[] = "Error: PDF file `%s' is encrypted\n";
 // The file, then the library's reason.
 constexpr char kCannotReadPDF[] = "Error: cannot read PDF file `%s': %s\n";
+// A tree or an object graph deeper than the program walks: the library
+// would recurse through it.
+constexpr char kPDFTreeTooDeep[] =
+    "Error: PDF file `%s' is damaged: its page tree is nested too deeply\n";
+constexpr char kPDFObjectsTooDeep[] =
+    "Error: PDF file `%s' is damaged: its objects are nested too deeply\n";
+// The file, then the page's position in it.
+constexpr char kPDFBoxOutOfRange[] =
+    "Error: PDF file `%s' is damaged: the box of page %s is out of range\n";
+constexpr char kPDFNoPages[] = "Error: PDF file `%s' has no pages\n";
 // When the library does not say which of several inputs it could not read.
 constexpr char kCannotReadPDFInputs[] = "Error: cannot read the PDF input files: %s\n";
 // The reason the program's PDF module cannot be loaded.

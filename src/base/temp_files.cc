@@ -22,11 +22,22 @@ static_assert(std::atomic<char*>::is_always_lock_free,
               "a signal handler reads the slots");
 
 constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+// A fault of the program's own, or of a library's: the last line of
+// defence. SIGBUS is among them for a fault outside the mapped inputs,
+// which the input guard passes on.
+constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGFPE, SIGILL, SIGBUS};
+constexpr int kHighestSignal = 64;
+// The actions that were there before: a sanitizer's, or the default.
+struct sigaction crash_previous[kHighestSignal + 1];
+// Room for the handler when the stack itself overflowed: far more than
+// the system's least (SIGSTKSZ), and a sanitizer's report fits.
+alignas(64) char alt_stack[256 * 1024];
 
 sigset_t cleanup_set() {
   sigset_t set;
   sigemptyset(&set);
   for (int sig : kCleanupSignals) sigaddset(&set, sig);
+  for (int sig : kCrashSignals) sigaddset(&set, sig);
   return set;
 }
 
@@ -35,6 +46,52 @@ extern "C" void on_cleanup_signal(int sig) {
   // SA_RESETHAND has restored the default action; the signal is blocked
   // while the handler runs and is taken as soon as it returns.
   raise(sig);
+}
+
+extern "C" void on_crash_signal(int sig, siginfo_t* info, void*) {
+  remove_temporaries();
+  if (info != nullptr && info->si_code > 0) {
+    // A fault: the instruction repeats when the handler returns, and the
+    // earlier action takes it with its own context.
+    sigaction(sig, &crash_previous[sig], nullptr);
+    return;
+  }
+  if (info != nullptr && info->si_pid == getpid()) {
+    // Raised here (abort()): the earlier action takes it, a fuzzer's or a
+    // sanitizer's report included.
+    sigaction(sig, &crash_previous[sig], nullptr);
+  } else {
+    // Sent by another process: the process ends by the same signal.
+    signal(sig, SIG_DFL);
+  }
+  raise(sig);
+}
+
+// An alternate stack for the main thread, unless one is there already (a
+// sanitizer's).
+void install_alt_stack() {
+  stack_t old;
+  if (sigaltstack(nullptr, &old) == 0 && (old.ss_flags & SS_DISABLE) == 0) return;
+  stack_t st;
+  st.ss_sp = alt_stack;
+  st.ss_size = sizeof alt_stack;
+  st.ss_flags = 0;
+  sigaltstack(&st, nullptr);
+}
+
+void install_crash_handlers() {
+  install_alt_stack();
+  for (int sig : kCrashSignals) {
+    if (sigaction(sig, nullptr, &crash_previous[sig]) != 0 ||
+        crash_previous[sig].sa_handler == SIG_IGN)
+      continue;
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_sigaction = on_crash_signal;
+    sa.sa_mask = cleanup_set();
+    sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigaction(sig, &sa, nullptr);
+  }
 }
 
 // At exit the paths are freed as well: no signal handler has them then.
@@ -73,6 +130,7 @@ void install_cleanup_handlers() {
     sa.sa_flags = SA_RESETHAND;
     sigaction(sig, &sa, nullptr);
   }
+  install_crash_handlers();
   signal(SIGXFSZ, SIG_IGN);
 }
 

@@ -7,6 +7,14 @@
 // process ends by the same signal), and a mapped input that changes under
 // the reader. SIGXFSZ is ignored, so an exceeded file-size limit is an
 // ordinary write error.
+//
+// The last line of defence: a crash (SIGSEGV, SIGABRT, SIGFPE, SIGILL, and
+// SIGBUS outside the mapped inputs) removes them too, on an alternate stack
+// of the main thread, so that a stack overflow is caught as well. A fault,
+// or a crash signal the process raised itself (abort()), then goes on to
+// the action that was there before (the default, or a sanitizer's or a
+// fuzzer's, which reports it); one sent by another process ends the
+// process by the same signal.
 #ifndef QS_BASE_TEMP_FILES_H
 #define QS_BASE_TEMP_FILES_H
 
@@ -17,8 +25,8 @@
 namespace qs {
 
 // Installs the handlers (a signal that was ignored when the program started
-// stays ignored) and the removal at exit, before any temporary exists; a
-// second call does nothing.
+// stays ignored), the alternate stack and the removal at exit, before any
+// temporary exists; a second call does nothing.
 void install_cleanup_handlers();
 
 // While alive, the cleanup signals wait on the calling thread: a temporary

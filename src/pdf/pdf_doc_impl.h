@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ struct PDF_page {
   PDF_source* source;
   std::int32_t number;  // position in its own file, from 1
   QPDFObjectHandle page;
+  // The entry of the page tree was not a page: it is placed and copied as
+  // a blank page.
+  bool blank = false;
 };
 
 struct PDF_doc::Impl {
@@ -38,6 +42,17 @@ void warn_about_repairs(PDF_source& source);
 
 // The library's reason for a failure, without the file name it prefixes.
 std::string library_reason(const std::exception& e);
+
+// How deep the library may recurse when it copies an object graph.
+constexpr std::size_t kMaxObjectDepth = 1000;
+
+// Walks the objects that copyForeignObject(top) copies, in the library's
+// order and by its rules (no /Parent, no other page, no /Pages node), with
+// a stack of its own; false when the walk goes deeper than kMaxObjectDepth.
+// `walked` holds the indirect objects of the same file walked before for
+// the same output, which the library copies once: they are not walked
+// again, and those of this walk are added.
+bool copy_within_depth(QPDFObjectHandle top, std::set<QPDFObjGen>& walked);
 
 }  // namespace qs
 

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <map>
 #include <new>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "base/fatal.h"
@@ -29,6 +31,8 @@ struct Output {
   std::vector<QPDFObjectHandle> forms;  // by physical page index, once made
   // The page whose form a copied content stream became.
   std::map<QPDFObjGen, std::int64_t> content_of;
+  // By input: the objects copied or about to be, walked for their depth.
+  std::map<const QPDF*, std::set<QPDFObjGen>> walked;
 };
 
 // A page, as its own file gives it, and where it goes on the paper.
@@ -42,35 +46,121 @@ struct Form {
   QPDFObjectHandle group;
 };
 
-bool box_of(QPDFObjectHandle h, Box& box) {
-  if (!h.isRectangle()) return false;
+// The format's limits: a box's coordinates within those of an integer, a
+// page's sides within 14,400 of its units, a /UserUnit a real number.
+constexpr double kLargestCoordinate = 2147483647.0;
+constexpr double kLargestSide = 14400.0;
+constexpr double kSmallestReal = 1.175e-38;
+constexpr double kLargestReal = 3.403e38;
+
+// The box a page takes when its /MediaBox is missing or not a box: Letter,
+// as viewers take it.
+constexpr Box kDefaultMediaBox{0, 0, 612, 792};
+
+enum class BoxEntry { kNone, kValid, kOutOfRange };
+
+// A rectangle entry: four finite numbers, in either order of the corners,
+// of some area; out of range past the largest coordinate.
+BoxEntry box_of(QPDFObjectHandle h, Box& box) {
+  if (!h.isRectangle()) return BoxEntry::kNone;
   QPDFObjectHandle::Rectangle r = h.getArrayAsRectangle();
   box = {std::fmin(r.llx, r.urx), std::fmin(r.lly, r.ury),
          std::fmax(r.llx, r.urx), std::fmax(r.lly, r.ury)};
   for (double v : {box.llx, box.lly, box.urx, box.ury})
-    if (!std::isfinite(v)) return false;
+    if (!std::isfinite(v)) return BoxEntry::kNone;
+  if (!(box.width() > 0 && box.height() > 0)) return BoxEntry::kNone;
+  for (double v : {box.llx, box.lly, box.urx, box.ury})
+    if (std::fabs(v) > kLargestCoordinate) return BoxEntry::kOutOfRange;
+  return BoxEntry::kValid;
+}
+
+bool same_box(const Box& a, const Box& b) {
+  return a.llx == b.llx && a.lly == b.lly && a.urx == b.urx && a.ury == b.ury;
+}
+
+// The part of a box entry within `media`, when the entry is a box and that
+// part has some area.
+bool box_within(QPDFObjectHandle h, const Box& media, Box& box) {
+  Box b;
+  if (box_of(h, b) == BoxEntry::kNone) return false;
+  box = {std::fmax(b.llx, media.llx), std::fmax(b.lly, media.lly),
+         std::fmin(b.urx, media.urx), std::fmin(b.ury, media.ury)};
   return box.width() > 0 && box.height() > 0;
 }
 
-// The CropBox within the MediaBox, else the MediaBox.
-bool visible_box(QPDFObjectHandle page, Box& box) {
+// Where a page shows and how, as viewers read its entries: a /MediaBox
+// that is not a box is Letter, a /CropBox outside it is the media box, a
+// /Rotate that is not a multiple of 90 is 0 (-270 is 90), a /UserUnit that
+// is not a positive real number is 1. Ends the program on a media box
+// beyond the format's limits.
+struct Geometry {
   Box media;
-  if (!box_of(page.getKey("/MediaBox"), media)) {
-    return box_of(page.getKey("/CropBox"), box);
-  }
-  Box crop;
-  box = media;
-  if (box_of(page.getKey("/CropBox"), crop)) {
-    Box both{std::fmax(crop.llx, media.llx), std::fmax(crop.lly, media.lly),
-             std::fmin(crop.urx, media.urx), std::fmin(crop.ury, media.ury)};
-    if (both.width() > 0 && both.height() > 0) box = both;
-  }
-  return true;
+  Box visible;  // the crop box within the media box
+  int turn = 0;
+  double user_unit = 1;
+  bool user_unit_valid = false;  // the page's own entry stands
+};
+
+Geometry geometry_of(const PDF_page& p) {
+  Geometry g;
+  QPDFObjectHandle page = p.page;
+  const BoxEntry media = box_of(page.getKey("/MediaBox"), g.media);
+  if (media == BoxEntry::kNone) g.media = kDefaultMediaBox;
+  if (media == BoxEntry::kOutOfRange || g.media.width() > kLargestSide ||
+      g.media.height() > kLargestSide)
+    fatal_with(kPDFBoxOutOfRange, {p.source->name, std::to_string(p.number)});
+  if (!box_within(page.getKey("/CropBox"), g.media, g.visible)) g.visible = g.media;
+  QPDFObjectHandle rotate = page.getKey("/Rotate");
+  if (rotate.isInteger()) g.turn = normal_rotation(rotate.getIntValue());
+  QPDFObjectHandle unit = page.getKey("/UserUnit");
+  const double u = unit.isNumber() ? unit.getNumericValue() : 0;
+  g.user_unit_valid = u >= kSmallestReal && u <= kLargestReal;
+  if (g.user_unit_valid) g.user_unit = u;
+  return g;
 }
 
 QPDFObjectHandle rectangle(const Box& b) {
   return QPDFObjectHandle::newArray(
       QPDFObjectHandle::Rectangle(b.llx, b.lly, b.urx, b.ury));
+}
+
+// A box entry of a copied page as `box`: the page's own entry where it
+// says the same, else the box written out; no entry when `keep` is false.
+void set_box(QPDFObjectHandle page, const char* key, const Box& box, bool keep) {
+  Box own;
+  if (!keep)
+    page.removeKey(key);
+  else if (box_of(page.getKey(key), own) != BoxEntry::kValid || !same_box(own, box))
+    page.replaceKey(key, rectangle(box));
+}
+
+// The page's entries made what viewers take them for, so that a copy of it
+// is a valid page: its boxes, turn and unit, and contents of streams only.
+void make_copyable(const PDF_page& p) {
+  const Geometry g = geometry_of(p);
+  QPDFObjectHandle page = p.page;
+  set_box(page, "/MediaBox", g.media, true);
+  set_box(page, "/CropBox", g.visible, !same_box(g.visible, g.media));
+  for (const char* key : {"/BleedBox", "/TrimBox", "/ArtBox"}) {
+    Box b;
+    const bool keep = box_within(page.getKey(key), g.media, b);
+    set_box(page, key, b, keep);
+  }
+  if (g.turn == 0)
+    page.removeKey("/Rotate");
+  else
+    page.replaceKey("/Rotate", QPDFObjectHandle::newInteger(g.turn));
+  if (!g.user_unit_valid) page.removeKey("/UserUnit");
+  QPDFObjectHandle contents = page.getKey("/Contents");
+  if (contents.isStream()) return;
+  std::vector<QPDFObjectHandle> streams;
+  if (contents.isArray())
+    for (QPDFObjectHandle part : contents.aitems())
+      if (part.isStream()) streams.push_back(part);
+  if (streams.empty())
+    page.removeKey("/Contents");
+  else if (streams.size() != static_cast<std::size_t>(contents.getArrayNItems()))
+    page.replaceKey("/Contents", QPDFObjectHandle::newArray(streams));
 }
 
 // The content of a page made of several streams, joined into one: each
@@ -157,10 +247,19 @@ struct PDF_sheets::Impl {
   Output& output(Stream s) {
     return outputs[s == Stream::kBack && outputs.size() > 1 ? 1 : 0];
   }
+  // Null outside the document and for an entry that stands as a blank.
   PDF_page* page(std::int64_t index) {
     if (index < 0 || index >= static_cast<std::int64_t>(doc.pages.size()))
       return nullptr;
-    return &doc.pages[static_cast<std::size_t>(index)];
+    PDF_page& p = doc.pages[static_cast<std::size_t>(index)];
+    return p.blank ? nullptr : &p;
+  }
+  // Copies an object of the page's file into the output; ends the program
+  // when it is nested deeper than the library can copy.
+  QPDFObjectHandle copy_in(Output& out, const PDF_page& p, QPDFObjectHandle h) {
+    if (!copy_within_depth(h, out.walked[p.source->pdf.get()]))
+      fatal_with(kPDFObjectsTooDeep, {p.source->name});
+    return out.pdf->copyForeignObject(h);
   }
   Form& form(std::int64_t index);
   QPDFObjectHandle form_in(Output& out, std::int64_t index);
@@ -177,13 +276,9 @@ Form& PDF_sheets::Impl::form(std::int64_t index) {
   f.made = true;
   PDF_page& p = *page(index);
   QPDF& pdf = *p.source->pdf;
-  if (!visible_box(p.page, f.visible)) return f;
-  QPDFObjectHandle rotate = p.page.getKey("/Rotate");
-  int turn = rotate.isInteger() ? normal_rotation(rotate.getIntValue()) : 0;
-  QPDFObjectHandle unit = p.page.getKey("/UserUnit");
-  double user_unit = unit.isNumber() ? unit.getNumericValue() : 1.0;
-  if (!(user_unit > 0) || !std::isfinite(user_unit)) user_unit = 1.0;
-  f.fit = paper_fit_matrix(f.visible, turn, user_unit, paper_width, paper_height);
+  const Geometry g = geometry_of(p);
+  f.visible = g.visible;
+  f.fit = paper_fit_matrix(f.visible, g.turn, g.user_unit, paper_width, paper_height);
   if (!drawable(f.fit)) return f;
 
   QPDFObjectHandle contents = p.page.getKey("/Contents");
@@ -218,7 +313,8 @@ QPDFObjectHandle PDF_sheets::Impl::form_in(Output& out, std::int64_t index) {
   QPDFObjectHandle& made = out.forms[static_cast<std::size_t>(index)];
   if (made.isInitialized()) return made;
   Form& f = form(index);
-  QPDFObjectHandle x = out.pdf->copyForeignObject(f.content);
+  const PDF_page& p = *page(index);
+  QPDFObjectHandle x = copy_in(out, p, f.content);
   auto [owner, first] = out.content_of.emplace(x.getObjGen(), index);
   if (!first) {
     Form& other = form(owner->second);
@@ -239,11 +335,11 @@ QPDFObjectHandle PDF_sheets::Impl::form_in(Output& out, std::int64_t index) {
   dict.removeKey("/Matrix");
   dict.replaceKey("/Resources", f.resources.isNull()
                                     ? QPDFObjectHandle::newDictionary()
-                                    : out.pdf->copyForeignObject(f.resources));
+                                    : copy_in(out, p, f.resources));
   if (f.group.isNull())
     dict.removeKey("/Group");
   else
-    dict.replaceKey("/Group", out.pdf->copyForeignObject(f.group));
+    dict.replaceKey("/Group", copy_in(out, p, f.group));
   return made = x;
 }
 
@@ -376,6 +472,9 @@ void PDF_sheets::put_copied_page(Stream stream, std::int64_t index) {
     if (p == nullptr) {
       out.pdf->addPage(d.new_page(out, "", QPDFObjectHandle()), false);
     } else {
+      make_copyable(*p);
+      if (!copy_within_depth(p->page, out.walked[p->source->pdf.get()]))
+        fatal_with(kPDFObjectsTooDeep, {p->source->name});
       out.pdf->addPage(p->page, false);
       if (d.geometry.copied_page_turned(stream)) turn_last_page(*out.pdf);
     }

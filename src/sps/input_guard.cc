@@ -30,7 +30,7 @@ std::vector<int> free_slots;
 int guarded_count = 0;
 struct sigaction previous_action;
 
-extern "C" void on_bus_error(int sig, siginfo_t* info, void*) {
+extern "C" void on_bus_error(int sig, siginfo_t* info, void* context) {
   const char* at = static_cast<const char*>(info->si_addr);
   for (int i = 0; i < slots_used; ++i) {
     const char* begin = guarded[i].begin.load();
@@ -42,9 +42,14 @@ extern "C" void on_bus_error(int sig, siginfo_t* info, void*) {
     _exit(1);
   }
   // Not an input's fault: the earlier action takes it when the access
-  // repeats, or at once for a signal that was sent.
+  // repeats, or at once for a signal that was sent, with what the signal
+  // says of its sender.
   sigaction(sig, &previous_action, nullptr);
-  if (info->si_code <= 0) raise(sig);
+  if (info->si_code > 0) return;
+  if ((previous_action.sa_flags & SA_SIGINFO) != 0)
+    previous_action.sa_sigaction(sig, info, context);
+  else
+    raise(sig);
 }
 
 void install_once() {

@@ -672,8 +672,7 @@ class BadInputsTest(unittest.TestCase):
         self.assertEqual((r.rc, r.files), (1, {}))
         self.assertEqual(r.out, b"Input file `e.pdf' is a PDF document of 0 pages.\n"
                                 b"Warning: input file `e.pdf' contains no pages.\n")
-        self.assertEqual(
-            r.err, b"Error: the input contains no pages, or is not Structured PostScript\n")
+        self.assertEqual(r.err, b"Error: PDF file `e.pdf' has no pages\n")
 
     def test_outputs_never_replace_inputs_or_earlier_files(self):
         r = qstest.run(["-C", "psprint.pdf"], deliverable=qstest.A4_SOLO,

@@ -30,6 +30,7 @@ import time
 import unittest
 
 from qstest import A4_DUO, A4_SOLO, LETTER_DUO, LETTER_SOLO, document, executable
+from pdfutil import pdf_document
 from test_faults import complete
 
 IS_ROOT = hasattr(os, "geteuid") and os.geteuid() == 0
@@ -88,6 +89,9 @@ MAPPED = document([b"%" + b"x" * 1000 + b"\nshowpage\n"] * 100)
 MAPPED_LONG = document([(b"%" + b"y" * 99 + b"\n") * 100 + b"showpage\n"] * 20)
 # Long to write: many short pages, each a two-up side of its own.
 MANY_PAGES = document([b"p\n"] * 600000)
+# The same for the PDF way: many pages, one content stream.
+MANY_PDF_PAGES = pdf_document(["/MediaBox [0 0 612 792]"] * 20000, [b"0 0 m\n"] * 20000,
+                              compress=False)
 
 
 def big_document(size):
@@ -538,6 +542,27 @@ CASES = [
          deliverable=LETTER_DUO, inputs={"many.ps": MANY_PAGES},
          earlier={"psprint_2.ps": EARLIER},
          driver=signal_while_writing(signal.SIGHUP)),
+    # A crash: the temporaries go, and the run ends by the same signal.
+    Case("SIGSEGV while writing two files", ["-B", "many.ps"], rc=-signal.SIGSEGV,
+         deliverable=A4_DUO, inputs={"many.ps": MANY_PAGES},
+         earlier={"psprint_1.ps": EARLIER, "psprint_2.ps": EARLIER},
+         driver=signal_while_writing(signal.SIGSEGV)),
+    Case("SIGABRT while writing", ["-G", "many.ps"], rc=-signal.SIGABRT,
+         inputs={"many.ps": MANY_PAGES}, earlier={"psprint.ps": EARLIER},
+         driver=signal_while_writing(signal.SIGABRT)),
+    Case("SIGFPE while writing two files", ["-F", "many.ps"], rc=-signal.SIGFPE,
+         deliverable=LETTER_DUO, inputs={"many.ps": MANY_PAGES},
+         earlier={"psprint_2.ps": EARLIER},
+         driver=signal_while_writing(signal.SIGFPE)),
+    Case("SIGILL while writing", ["-C", "many.ps"], rc=-signal.SIGILL,
+         inputs={"many.ps": MANY_PAGES}, driver=signal_while_writing(signal.SIGILL)),
+    Case("SIGBUS while writing", ["-B", "many.ps"], rc=-signal.SIGBUS,
+         inputs={"many.ps": MANY_PAGES}, earlier={"psprint.ps": EARLIER},
+         driver=signal_while_writing(signal.SIGBUS)),
+    Case("SIGSEGV while writing a PDF book", ["-B", "many.pdf"], rc=-signal.SIGSEGV,
+         deliverable=A4_DUO, inputs={"many.pdf": MANY_PDF_PAGES},
+         earlier={"psprint_1.pdf": EARLIER, "psprint_2.pdf": EARLIER},
+         driver=signal_while_writing(signal.SIGSEGV)),
 
     # Two runs in one folder publish whole pairs.
     Case("two runs at once in one folder", ["-B", "small.ps"], rc=0,

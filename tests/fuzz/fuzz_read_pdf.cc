@@ -30,6 +30,7 @@ bool write_to(qs::PDF_sheets& sheets, qs::Stream stream, const std::string& path
 
 bool ends_with_message(const std::string& m) {
   for (const char* head : {"Error: cannot read PDF file `fuzz.pdf': ",
+                           "Error: PDF file `fuzz.pdf' is damaged: ",
                            "Error: PDF file `fuzz.pdf' is encrypted\n",
                            "Error: out of memory\n"})
     if (m.rfind(head, 0) == 0) return !m.empty() && m.back() == '\n';

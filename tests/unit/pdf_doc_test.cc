@@ -8,9 +8,11 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <set>
 #include <string>
 #include <vector>
 
+#include "pdf/pdf_doc_impl.h"
 #include "pdf/pdf_sheets.h"
 #include "input/readfls.h"
 #include "pdf_fixtures.h"
@@ -159,6 +161,70 @@ TEST(PDFInput, AFileWithoutPagesIsReported) {
             "Input file `" + path + "' is a PDF document of 0 pages.\n"
             "Warning: input file `" + path + "' contains no pages.\n");
   EXPECT_EQ(doc.page_count(), 0);
+}
+
+// A chain of `length` indirect objects of `link`, each holding the next
+// under `key`; its first object.
+QPDFObjectHandle chain_of(QPDF& pdf, int length, const char* link, const char* key,
+                          QPDFObjectHandle end = QPDFObjectHandle::newNull()) {
+  QPDFObjectHandle next = end;
+  for (int i = 0; i < length; ++i) {
+    QPDFObjectHandle h = QPDFObjectHandle::parse(link);
+    h.replaceKey(key, next);
+    next = pdf.makeIndirectObject(h);
+  }
+  return next;
+}
+
+TEST(PDFInput, CopiesAreWalkedToABoundedDepth) {
+  const int most = static_cast<int>(kMaxObjectDepth);
+  struct Case {
+    const char* name;
+    int length;
+    const char* link;
+    const char* key;
+    bool within;
+  };
+  const Case cases[] = {
+      {"as deep as allowed", most, "<< >>", "/Next", true},
+      {"one level deeper", most + 1, "<< >>", "/Next", false},
+      {"much deeper", 20 * most, "<< >>", "/Next", false},
+      // The library copies no /Parent, no other page and no page tree.
+      {"through /Parent", 20 * most, "<< >>", "/Parent", true},
+      {"through pages", 20 * most, "<< /Type /Page >>", "/Next", true},
+      {"through page-tree nodes", 20 * most, "<< /Type /Pages >>", "/Next", true},
+  };
+  for (const Case& c : cases) {
+    QPDF pdf;
+    pdf.emptyPDF();
+    std::set<QPDFObjGen> walked;
+    QPDFObjectHandle top = QPDFObjectHandle::newDictionary();
+    top.replaceKey("/First", chain_of(pdf, c.length - 1, c.link, c.key));
+    EXPECT_EQ(copy_within_depth(pdf.makeIndirectObject(top), walked), c.within) << c.name;
+  }
+  // A loop ends the walk; arrays and streams are levels as well.
+  QPDF pdf;
+  pdf.emptyPDF();
+  std::set<QPDFObjGen> walked;
+  QPDFObjectHandle a = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+  a.replaceKey("/Next", chain_of(pdf, 10, "<< >>", "/Next", a));
+  EXPECT_TRUE(copy_within_depth(a, walked));
+  QPDFObjectHandle nested = QPDFObjectHandle::newArray();
+  for (int i = 0; i < most / 2; ++i) {
+    QPDFObjectHandle s = pdf.newStream(std::string());
+    s.getDict().replaceKey("/In", nested);
+    nested = QPDFObjectHandle::newArray({s});
+  }
+  walked.clear();
+  EXPECT_FALSE(copy_within_depth(pdf.makeIndirectObject(nested), walked));
+  // What was walked for an output is not walked again: the library copies
+  // it once.
+  walked.clear();
+  QPDFObjectHandle first = chain_of(pdf, most - 10, "<< >>", "/Next");
+  EXPECT_TRUE(copy_within_depth(first, walked));
+  EXPECT_TRUE(copy_within_depth(chain_of(pdf, most - 10, "<< >>", "/Next", first), walked));
+  walked.clear();
+  EXPECT_FALSE(copy_within_depth(chain_of(pdf, most - 10, "<< >>", "/Next", first), walked));
 }
 
 }  // namespace
