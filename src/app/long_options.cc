@@ -198,6 +198,7 @@ void set_creep(const OptionCall& c) {
   double t = 0.0;
   if (!read_length(c.value, c.profile, t) || t < 0) fail(kLengthValue, c.shown);
   c.s.book.creep = t;
+  c.s.book.creep_given = c.value;
 }
 
 void set_marks(const OptionCall& c) {

@@ -67,6 +67,7 @@ struct BookOptions {
   bool rtl = false;             // halves of every side exchanged
   std::int32_t keep_last = 0;   // pages kept at the end of the book
   double creep = 0.0;           // inches: the thickness of one sheet
+  std::string creep_given;      // --creep's value as given, for messages
   unsigned marks = 0;           // kMark* bits
   std::int32_t sew_stations = 5;
   bool millimetres = true;      // the build's unit: the marks' sizes follow it

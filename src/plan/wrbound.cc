@@ -90,8 +90,12 @@ void check_creep(const RunSettings& s, std::int64_t page_count) {
       std::snprintf(text, sizeof text, "%g in", inches);
     return std::string(text);
   };
-  std::string given = length(s.book.creep);
-  given.erase(given.find(' '));
+  // The value as the user wrote it, unit and all.
+  std::string given = s.book.creep_given;
+  if (given.empty()) {  // set other than by the option
+    given = length(s.book.creep);
+    given.erase(given.find(' '));
+  }
   fatal_with(kCreepTooLarge, {given, length(move), length(limit)});
 }
 

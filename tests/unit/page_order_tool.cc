@@ -1,7 +1,7 @@
 // qs_page_order ACTION COUNT [FLAGS ...]: the sheets that the page-order
 // oracle gives for a document of COUNT pages labelled 1 to COUNT, after the
-// action's defaults and the flags (-b, -a, -s, -p as the program takes
-// them), one line each of physical page indices: front left, front right,
+// action's defaults and the flags (-b, -a, -s, -p and long options such
+// as --keep-last=N, as the program takes them), one line each of physical page indices: front left, front right,
 // back left, back right; for action C the front and back page of a pair.
 // The end-to-end tests take their expected orders from it.
 #include <cstdio>
