@@ -55,7 +55,8 @@ std::string half_lines(const char* code, const HalfPlacement& h, bool clipped) {
 // The marks in thin black lines, over both pages.
 std::string mark_lines(const std::vector<Mark>& marks) {
   if (marks.empty()) return std::string();
-  std::string t = "gsave 0 setgray 0.3 setlinewidth [] 0 setdash\n";
+  // The system's operators, whatever the document's prolog defined.
+  std::string t = "gsave systemdict begin 0 setgray 0.3 setlinewidth [] 0 setdash\n";
   for (const Mark& k : marks) {
     if (k.kind == Mark::kFilled) {
       t += box_numbers(k.box) + " rectfill\n";
@@ -66,7 +67,7 @@ std::string mark_lines(const std::vector<Mark>& marks) {
                   tidy(k.box.llx), tidy(k.box.lly), tidy(k.box.urx), tidy(k.box.ury));
     t += line;
   }
-  return t + "grestore\n";
+  return t + "end grestore\n";
 }
 
 }  // namespace
