@@ -92,13 +92,57 @@ void as_flag(const OptionCall& c) {
   apply_flag(c.s, c.profile, kLetter, c.value != nullptr ? c.value : "", c.shown);
 }
 
-// X,Y: each half as the flag of its letter would read it.
+// A count as its flag reads it, but all of the value: what the flag would
+// drop silently after the digits is an error here.
+template <char kLetter>
+void as_count_flag(const OptionCall& c) {
+  std::int32_t n = 0;
+  const char* end = nullptr;
+  if (read_count(c.value, n, &end) == nullptr && *end != '\0') fail(kCountValue, c.shown);
+  apply_flag(c.s, c.profile, kLetter, c.value, c.shown);
+}
+
+// A length of a flag: unitless as the flag reads it, in the build's unit;
+// with mm, in or pt in that unit; anything else after the number is an
+// error.
+double* length_of(RunSettings& s, char letter) {
+  sheet_measurements& m = s.measurements;
+  return letter == 'g' ? &m.gutter : letter == 'x' ? &m.shift_x : &m.shift_y;
+}
+
+void length_flag(const OptionCall& c, char letter, const char* value) {
+  double number = 0.0;
+  std::string_view unit;
+  if (!read_number_and_unit(value, number, unit) || unit.empty()) {
+    apply_flag(c.s, c.profile, letter, value, c.shown);
+    return;
+  }
+  double inches = 0.0;
+  if (!read_length(value, c.profile, inches)) fail(kSignedLengthValue, c.shown);
+  *length_of(c.s, letter) = inches;
+}
+
+void set_gutter(const OptionCall& c) { length_flag(c, 'g', c.value); }
+
+// X,Y: each half a length of its flag.
 void set_shift(const OptionCall& c) {
   const char* comma = std::strchr(c.value, ',');
-  if (comma == nullptr) fail(kPairValues, c.shown);
+  if (comma == nullptr || std::strchr(comma + 1, ',') != nullptr)
+    fail(kPairValues, c.shown);
   const std::string x(c.value, comma);
-  apply_flag(c.s, c.profile, 'x', x.c_str(), c.shown);
-  apply_flag(c.s, c.profile, 'y', comma + 1, c.shown);
+  length_flag(c, 'x', x.c_str());
+  length_flag(c, 'y', comma + 1);
+}
+
+// A percentage as -m reads it, with an optional "%" after it.
+void set_magnify(const OptionCall& c) {
+  double number = 0.0;
+  std::string_view rest;
+  const std::string value(c.value);
+  if (read_number_and_unit(value, number, rest) && !rest.empty() && rest != "%")
+    fail(kPercentValue, c.shown);
+  const std::string digits = value.substr(0, value.size() - rest.size());
+  apply_flag(c.s, c.profile, 'm', rest.empty() ? c.value : digits.c_str(), c.shown);
 }
 
 struct PaperSize {
@@ -230,11 +274,11 @@ void show_help(const OptionCall& c) { do_help_or_version(c.profile, "--help"); }
 void show_version(const OptionCall& c) { do_help_or_version(c.profile, "--version"); }
 
 constexpr LongOption kOptions[] = {
-    {"sheets", Takes::kValue, as_flag<'s'>, "-sN, --sheets N",
+    {"sheets", Takes::kValue, as_count_flag<'s'>, "-sN, --sheets N",
      "signatures of at most N sheets (B)"},
-    {"before", Takes::kValue, as_flag<'b'>, "-bN, --before N",
+    {"before", Takes::kValue, as_count_flag<'b'>, "-bN, --before N",
      "N blank pages before the text"},
-    {"after", Takes::kValue, as_flag<'a'>, "-aN, --after N",
+    {"after", Takes::kValue, as_count_flag<'a'>, "-aN, --after N",
      "at least N blank pages after the text"},
     {"pages", Takes::kValue, as_flag<'p'>, "-pLIST, --pages LIST",
      "only the signatures of pages N1-N2, or the\nsheets of pages N1,N2,..."},
@@ -244,12 +288,12 @@ constexpr LongOption kOptions[] = {
      "one output file, both sides of each sheet in turn"},
     {"two-files", Takes::kNothing, as_flag<'2'>, "-2, --two-files",
      "two files: print _1 first, _2 on the other side"},
-    {"paper", Takes::kValue, set_paper, "--paper SIZE",
-     "paper a4, a5, a3, letter, legal or\nWIDTHxHEIGHT[mm|in|pt]: sets -w and -h"},
-    {"gutter", Takes::kValue, as_flag<'g'>, "-gX, --gutter X", "the gutter widened by X"},
+    {"paper", Takes::kValue, set_paper, "-wW -hH, --paper SIZE",
+     "the paper W wide and H high, or a4, a5, a3,\nletter, legal or WIDTHxHEIGHT[mm|in|pt]"},
+    {"gutter", Takes::kValue, set_gutter, "-gX, --gutter X", "the gutter widened by X"},
     {"shift", Takes::kValue, set_shift, "-xX -yY, --shift X,Y",
      "the printed area moved X to the right and Y up"},
-    {"magnify", Takes::kValue, as_flag<'m'>, "-mP, --magnify P",
+    {"magnify", Takes::kValue, set_magnify, "-mP, --magnify P",
      "the pages enlarged by P percent (less if negative)"},
     {"left-upside-down", Takes::kNothing, as_flag<'l'>, "-l, --left-upside-down",
      "every left page upside down (for landscape pages)"},
@@ -260,7 +304,7 @@ constexpr LongOption kOptions[] = {
     {"second-pass", Takes::kValue, set_second_pass, "--second-pass MODE",
      "how the back file's sides go to the printer:\nsame, reversed, turned or reversed-turned"},
     {"back-shift", Takes::kValue, set_back_shift, "--back-shift X,Y",
-     "the back sides only moved X to the right and Y up"},
+     "the sides printed second only moved X to the\nright and Y up"},
     {"test-sheet", Takes::kOptionalValue, set_test_sheet, "--test-sheet[=pdf|ps]",
      "a test sheet for the printer instead of a book\n(PDF unless ps); no input file"},
     {"plan", Takes::kOptionalValue, set_plan, "--plan[=FILE.svg]",
@@ -336,8 +380,8 @@ void add_outputs(std::string& t, const BuildProfile& p) {
   t += p.millimetres
            ? "Lengths are in millimetres, the paper is A4 (210.2 x 297.3 mm), unless set.\n"
            : "Lengths are in inches, the paper is Letter (8.5 x 11 in), unless set.\n";
-  t += "A long option's value follows `=' or is the next argument; the values in\n"
-       "[=...] only follow `='.\n";
+  t += "A length of a long option may end in mm, in or pt. A long option's value\n"
+       "follows `=' or is the next argument; the values in [=...] only follow `='.\n";
 }
 
 }  // namespace

@@ -51,6 +51,9 @@ constexpr char kPaperValues[] =
 constexpr char kPairValues[] = "the value must be two lengths X,Y";
 constexpr char kLengthValue[] = "the value must be a length of 0 or more";
 constexpr char kCountValue[] = "the value must be a whole number of 0 or more";
+constexpr char kSignedLengthValue[] =
+    "the value must be a length, in mm, in or pt or in the build's unit";
+constexpr char kPercentValue[] = "the value must be a number of percent";
 constexpr char kSewStationsValue[] = "the value must be a whole number from 1 to 50";
 constexpr char kPlanFileName[] = "the file name must end in .svg";
 // The word of the list that is no mark.

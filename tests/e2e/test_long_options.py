@@ -28,6 +28,22 @@ class Messages(unittest.TestCase):
         ("glue", ["-d", "--sheets"], option_error(b"--sheets", b"a value is missing")),
         # The next argument is the value, even a file name.
         ("book", ["--sheets", "in.ps"], option_error(b"--sheets in.ps", b"number missing")),
+        # What a flag would drop after its number is an error in the long
+        # form: no silent inch for a millimetre, no sheet count cut short.
+        ("book", ["--sheets=1x", "in.ps"],
+         option_error(b"--sheets=1x", b"the value must be a whole number of 0 or more")),
+        ("book", ["--after", "3.7", "in.ps"],
+         option_error(b"--after 3.7", b"the value must be a whole number of 0 or more")),
+        ("book", ["--gutter=2xyz", "in.ps"],
+         option_error(b"--gutter=2xyz",
+                      b"the value must be a length, in mm, in or pt or in the build's unit")),
+        ("book", ["--shift=3,0junk", "in.ps"],
+         option_error(b"--shift=3,0junk",
+                      b"the value must be a length, in mm, in or pt or in the build's unit")),
+        ("book", ["--shift=3,4,5", "in.ps"],
+         option_error(b"--shift=3,4,5", b"the value must be two lengths X,Y")),
+        ("book", ["--magnify=10x", "in.ps"],
+         option_error(b"--magnify=10x", b"the value must be a number of percent")),
         ("book", ["--flip=sideways", "in.ps"],
          option_error(b"--flip=sideways", b"the value must be short or long")),
         ("copy", ["--rtl=1", "in.ps"],
@@ -68,7 +84,6 @@ class LongFormsWriteWhatTheirFlagsWrite(unittest.TestCase):
     # (action, flags, their long forms)
     CASES = [
         ("-B", ["-s2"], ["--sheets", "2"]),
-        ("-B", ["-s1x"], ["--sheets=1x"]),
         ("-B", ["-b1", "-a9"], ["--before=1", "--after", "9"]),
         ("-B", ["-p3-5"], ["--pages", "3-5"]),
         ("-G", ["-p2,7"], ["--pages=2,7"]),
@@ -96,6 +111,20 @@ class LongFormsWriteWhatTheirFlagsWrite(unittest.TestCase):
                         self.assertEqual(a.rc, 0, a.err)
                         self.assertEqual((b.rc, b.out, b.err), (a.rc, a.out, a.err))
                         self.assertEqual(b.files, a.files)
+
+    def test_lengths_with_their_units(self):
+        # A unit after a length means that unit in either build.
+        cases = [(A4_DUO, ["-g25.4", "-x-50.8", "-y12.7"],
+                  ["--gutter=1in", "--shift=-144pt,0.5in"]),
+                 (LETTER_SOLO, ["-g1", "-x-2", "-y0.5"],
+                  ["--gutter=25.4mm", "--shift=-2in,36pt"])]
+        for deliverable, flags, long_form in cases:
+            with self.subTest(deliverable=deliverable, args=long_form):
+                a = run(["-B"] + flags + ["in.ps"], deliverable=deliverable, inputs=INPUT)
+                b = run(["-B"] + long_form + ["in.ps"], deliverable=deliverable,
+                        inputs=INPUT)
+                self.assertEqual(a.rc, 0, a.err)
+                self.assertEqual((b.rc, b.out, b.err, b.files), (a.rc, a.out, a.err, a.files))
 
     def test_named_papers(self):
         # The named sizes against the same sizes as lengths.
