@@ -333,6 +333,10 @@ def paused_stdin(data, at, pause=0.5):
     return driver
 
 
+class RaceLost(Exception):
+    """The run was stopped too late: it had already published its files."""
+
+
 def signal_while_writing(sig):
     def driver(case, folder):
         before = set(os.listdir(folder))
@@ -343,6 +347,11 @@ def signal_while_writing(sig):
             os.kill(proc.pid, signal.SIGSTOP)
         if proc.poll() is not None:
             raise AssertionError("the run ended before it could be signalled")
+        if not any(n.startswith(".quirestitch-") for n in os.listdir(folder)):
+            # On a busy machine the stop came after the publication.
+            os.kill(proc.pid, signal.SIGCONT)
+            finish(proc)
+            raise RaceLost()
         os.kill(proc.pid, sig)
         os.kill(proc.pid, signal.SIGCONT)
         return finish(proc)
@@ -771,7 +780,15 @@ class SafetyTable(unittest.TestCase):
             with self.subTest(case.name):
                 if case.root and not IS_ROOT:
                     self.skipTest("needs root: " + case.root)
-                self.check_case(case)
+                self.check_case_until_signalled(case)
+
+    def check_case_until_signalled(self, case):
+        for _ in range(5):
+            try:
+                return self.check_case(case)
+            except RaceLost:
+                continue
+        self.fail("the run could not be stopped while it wrote its files")
 
 
 if __name__ == "__main__":
