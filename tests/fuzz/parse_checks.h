@@ -52,7 +52,8 @@ inline bool is_option_message(const std::string& err, const std::string& arg,
       qs::kRangeInList, qs::kUnknownOption, qs::kValueMissing, qs::kNoValueTaken,
       qs::kFlipValues, qs::kSecondPassValues, qs::kTestSheetValues,
       qs::kPaperValues, qs::kPairValues, qs::kLengthValue, qs::kCountValue,
-      qs::kSewStationsValue, qs::kPlanFileName};
+      qs::kSewStationsValue, qs::kPlanFileName, qs::kSignedLengthValue,
+      qs::kPercentValue};
   const std::string tail = "; see `--help'\n";
   for (const std::string& shown :
        {arg, arg.substr(0, arg.find('=')), next ? arg + " " + *next : arg}) {
