@@ -164,7 +164,13 @@ std::int64_t write_bound_book(PlanContext& c, std::int64_t& signatures) {
   const std::int64_t per = r.npages_in_signature;
   const std::int64_t nsigs = per != 0 ? (per + total - 1) / per : 1;
   const Shares shares{-std::int64_t{r.empty_pages_before}, nsheets, nsigs};
-  c.map = book_map(c, shares.start + 4 * nsheets - 1);
+  // The printed book ends with the last signature that holds a page: the
+  // pages kept at the end go to its end, and the signatures of blank pages
+  // after it stay unprinted.
+  const std::int64_t count = c.document.page_count;
+  const std::int64_t last_held =
+      count > 0 && nsigs > 0 ? signatures_holding(shares, {count - 1, count - 1}).last : nsigs;
+  c.map = book_map(c, shares.first_of(last_held) - 1);
   const bool list = singleton_list_requested(r.selection);
   if (list) signatures += nsigs;  // every signature passes a page list
   // Only the signatures that hold pages of the document are visited; the

@@ -28,7 +28,9 @@ SideInfo sheet_of_its_own(std::int64_t i) {
 // Sheets that hold no page of the document carry blank pages only and are
 // never written; the loops visit only the sheets that hold the text.
 std::int64_t write_folder(PlanContext& c, std::int64_t nsheets) {
-  c.map = book_map(c, 4 * nsheets - 1);
+  // The printed book ends with the last sheet that holds a page.
+  const std::int64_t count = c.document.page_count;
+  c.map = book_map(c, count > 0 ? 4 * ((count - 1) / 4) + 3 : 4 * nsheets - 1);
   std::vector<Span> sheets;
   for (const Span& t : c.map.text_spans()) sheets.push_back({t.first / 4, t.last / 4});
   std::int64_t written = 0;
@@ -43,7 +45,11 @@ std::int64_t write_folder(PlanContext& c, std::int64_t nsheets) {
 // 2N + 2i + 1 of the right halves.
 std::int64_t write_glued(PlanContext& c, std::int64_t nsheets) {
   const std::int64_t n2 = 2 * nsheets;
-  c.map = book_map(c, 2 * n2 - 1);
+  // The printed book ends with the right half of the last sheet that holds
+  // a page.
+  const std::int64_t printed =
+      std::min(nsheets, (std::int64_t{c.document.page_count} + 1) / 2);
+  c.map = book_map(c, printed > 0 ? n2 + 2 * printed - 1 : 2 * n2 - 1);
   std::vector<Span> sheets;
   for (const Span& t : c.map.text_spans()) {
     if (t.first < n2) sheets.push_back({t.first / 2, std::min(t.last, n2 - 1) / 2});

@@ -7,6 +7,7 @@
 #ifndef QS_TESTS_UNIT_PAGE_ORDER_H
 #define QS_TESTS_UNIT_PAGE_ORDER_H
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -47,20 +48,23 @@ inline std::int64_t total_of(const RunSettings& s, const SPS_doc& d) {
 
 // The physical index at each of the `positions` positions of a book whose
 // first position holds index `first`: the document's pages in order with
-// blank positions around them; then the last keep_last pages taken out and
-// put at the end, so that the blank positions after the text close up
-// before them.
+// blank positions around them; then, within the first `printed` positions
+// (the book up to the last sheet or signature that holds a page), the last
+// keep_last pages taken out and put at their end, so that the blank
+// positions after the text close up before them.
 inline std::vector<std::int64_t> book_of(const RunSettings& s, const SPS_doc& d,
-                                         std::int64_t first, std::int64_t positions) {
+                                         std::int64_t first, std::int64_t positions,
+                                         std::int64_t printed) {
   const std::int64_t count = d.page_count;
   std::vector<std::int64_t> book, kept;
-  for (std::int64_t x = first; x < first + positions; ++x) {
+  for (std::int64_t x = first; x < first + printed; ++x) {
     if (x >= count - s.book.keep_last && x < count)
       kept.push_back(x);
     else
       book.push_back(x);
   }
   book.insert(book.end(), kept.begin(), kept.end());
+  for (std::int64_t x = first + printed; x < first + positions; ++x) book.push_back(x);
   return book;
 }
 
@@ -68,7 +72,11 @@ inline std::vector<std::int64_t> book_of(const RunSettings& s, const SPS_doc& d,
 // the right halves, 2N on.
 inline Sheets plain_stack(const RunSettings& s, const SPS_doc& d) {
   const std::int64_t n = (total_of(s, d) + 3) / 4;
-  const std::vector<std::int64_t> at = book_of(s, d, 0, 4 * n);
+  // The last sheet with a page: F's holds its last four positions, G's its
+  // right half the last one.
+  const std::int64_t c = d.page_count, last_sheet = c > 0 ? (s.progtype == 'F' ? (c - 1) / 4 : (c - 1) / 2) : n - 1;
+  const std::int64_t printed = s.progtype == 'F' ? 4 * (last_sheet + 1) : 2 * n + 2 * (last_sheet + 1);
+  const std::vector<std::int64_t> at = book_of(s, d, 0, 4 * n, std::min(printed, 4 * n));
   Sheets out;
   for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
     const std::size_t n2 = 2 * static_cast<std::size_t>(n);
@@ -94,7 +102,16 @@ inline Book plain_bound_book(const RunSettings& s, const SPS_doc& d) {
   const bool list = singleton_list_requested(s.selection);
   Book book{0, 0, {}};
   const std::int64_t before = s.empty_pages_before;
-  const std::vector<std::int64_t> book_at = book_of(s, d, -before, 4 * n);
+  // The book up to the end of the signature that holds the last page.
+  std::int64_t printed = 4 * n;
+  for (std::int64_t k = 1, start = -before; k <= sigs; ++k) {
+    const std::int64_t size =
+        4 * ((2 * n * k + sigs) / (2 * sigs) - (2 * n * (k - 1) + sigs) / (2 * sigs));
+    if (d.page_count > 0 && start <= d.page_count - 1 && d.page_count - 1 < start + size)
+      printed = start + size + before;
+    start += size;
+  }
+  const std::vector<std::int64_t> book_at = book_of(s, d, -before, 4 * n, printed);
   auto at = [&](std::int64_t x) { return book_at[static_cast<std::size_t>(x + before)]; };
   std::int64_t first = -before;
   for (std::int64_t k = 1; k <= sigs; ++k) {
@@ -125,7 +142,7 @@ inline Book plain_bound_book(const RunSettings& s, const SPS_doc& d) {
 inline Pairs plain_copy(const RunSettings& s, const SPS_doc& d) {
   const std::int64_t pairs = (total_of(s, d) + 1) / 2;
   const std::int64_t text = 2 * ((std::int64_t{d.page_count} + 1) / 2);
-  std::vector<std::int64_t> at = book_of(s, d, 0, text);
+  std::vector<std::int64_t> at = book_of(s, d, 0, text, text);
   for (std::int64_t x = text; x < 2 * pairs; ++x) at.push_back(x);
   Pairs out;
   for (std::size_t i = 0; i < static_cast<std::size_t>(pairs); ++i)

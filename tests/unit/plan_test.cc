@@ -371,16 +371,53 @@ TEST(KeptPages, Copy) {
   }
 }
 
+// Keeping pages at the end prints as many sheets and signatures as
+// without: blank sheets and signatures after the last page stay unprinted.
+TEST(KeptPages, AsManySheetsAsWithout) {
+  struct Case {
+    char action;
+    int pages, before, after, per_signature;
+  } cases[] = {{'B', 14, 4, 4, 4},  {'B', 30, 4, 200, 4}, {'B', 14, 0, 0, 0},
+               {'B', 9, 2, 40, 20}, {'F', 14, 0, 8, 0},   {'F', 5, 3, 30, 0},
+               {'G', 4, 0, 8, 0},   {'G', 13, 0, 40, 0}};
+  for (const Case& c : cases)
+    for (int keep : {1, 2}) {
+      RunSettings s = settings_of(c.action);
+      s.empty_pages_before = c.before;
+      s.empty_pages_after = c.after;
+      s.npages_in_signature = c.per_signature;
+      const SPS_doc d = doc_of(c.pages);
+      std::int64_t sheets_without = 0, sheets_with = 0;
+      std::int64_t sigs_without = 0, sigs_with = 0;
+      if (c.action == 'B') {
+        Book b = bound_book(s, d);
+        sheets_without = b.sheets_written;
+        sigs_without = b.signatures;
+        s.book.keep_last = keep;
+        b = bound_book(s, d);
+        sheets_with = b.sheets_written;
+        sigs_with = b.signatures;
+      } else {
+        sheets_without = stack(s, d).first;
+        s.book.keep_last = keep;
+        sheets_with = stack(s, d).first;
+      }
+      EXPECT_EQ(sheets_with, sheets_without) << c.action << " " << c.pages << " keep " << keep;
+      EXPECT_EQ(sigs_with, sigs_without) << c.action << " " << c.pages << " keep " << keep;
+    }
+}
+
 TEST(KeptPages, SelectionFindsThePagesWhereTheyWent) {
-  // One sheet a signature: page 41 moves from the 12th signature to the
-  // 13th, the last, whose sheet is 45, 46 / 47, 44 by position.
+  // One sheet a signature: page 41 moves to the end of the 12th signature,
+  // the last that holds a page (the 13th is blank and stays unprinted):
+  // its sheet is 41, 42 / 43, 40 by position, page 41 at position 43.
   SPS_doc d = doc_of(41);
   RunSettings s = settings_of('B');
   s.npages_in_signature = 4;
   s.book.keep_last = 1;
   select_range(s, 41, 41);
   Book b = bound_book(s, d);
-  EXPECT_EQ(b.sheets, (Sheets{{46, 47, 40, 45}}));
+  EXPECT_EQ(b.sheets, (Sheets{{42, 43, 40, 41}}));
   EXPECT_EQ(b.signatures, 1);
 
   s = settings_of('B');
@@ -637,25 +674,25 @@ TEST(Planners, HugeCounts) {
   EXPECT_EQ(copy(s, d).first, 21);
 }
 
-// The last page kept at the end of the largest books: it lies two
-// thousand million positions after the rest of the text, and only the
-// sheets that hold pages are visited.
+// The last page kept at the end of the largest books: the printed book
+// ends with the last sheet or signature that holds a page, and the blank
+// ones after it stay unprinted, so the sheets written are as many as
+// without the option.
 TEST(KeptPages, HugeCounts) {
   SPS_doc d = doc_of(41);
-  // -a at its limit: the last position is 2147483687, in the last of
-  // 107374185 signatures, whose outermost sheet is 2147483669, 2147483686 /
-  // 2147483687, 2147483668 by position; the blanks before page 41 moved
-  // up by one.
+  // -a at its limit: page 41 (position 40) lies in the third of 107374185
+  // signatures, positions 36 to 55; it moves to 55, the blanks before it
+  // up by one, and the outermost sheet is 37, 54 / 55, 36 by position.
   RunSettings s = settings_of('B');
   s.empty_pages_after = kMaxCount;
   s.book.keep_last = 1;
   Book b = bound_book(s, d);
-  EXPECT_EQ(b.signatures, 4);
-  EXPECT_EQ(b.sheets_written, 20);
-  EXPECT_EQ(b.sheets.back(), (Sheet{2147483670, 2147483687, 40, 2147483669}));
+  EXPECT_EQ(b.signatures, 3);
+  EXPECT_EQ(b.sheets_written, 15);
+  EXPECT_EQ(b.sheets.back(), (Sheet{37, 55, 40, 36}));
   select_list(s, {41});
   b = bound_book(s, d);
-  EXPECT_EQ(b.sheets, (Sheets{{2147483670, 2147483687, 40, 2147483669}}));
+  EXPECT_EQ(b.sheets, (Sheets{{37, 55, 40, 36}}));
   EXPECT_EQ(b.signatures, 107374185);
 
   // Stacked books with -b and -a at their limits: N = 1073741834.
@@ -666,13 +703,16 @@ TEST(KeptPages, HugeCounts) {
   auto folder = stack(s, d);
   EXPECT_EQ(folder.first, 11);
   EXPECT_EQ(folder.second[9], (Sheet{36, 37, 38, 39}));
-  EXPECT_EQ(folder.second.back(), (Sheet{4294967333, 4294967334, 4294967335, 40}));
+  // Page 41 to the end of its own sheet, the last printed.
+  EXPECT_EQ(folder.second.back(), (Sheet{41, 42, 43, 40}));
   s.progtype = 'G';
   auto glued = stack(s, d);
   EXPECT_EQ(glued.first, 21);
-  // The right halves start at 2N = 2147483668; their blanks moved up by one.
+  // The right halves start at 2N = 2147483668; page 41 goes to the right
+  // half of the 21st sheet, the last printed (position 2N + 41), and the
+  // blanks before it move up by one.
   EXPECT_EQ(glued.second[19], (Sheet{38, 2147483707, 2147483708, 39}));
-  EXPECT_EQ(glued.second.back(), (Sheet{2147483667, 4294967335, 40, 2147483668}));
+  EXPECT_EQ(glued.second.back(), (Sheet{41, 2147483709, 40, 42}));
 }
 
 }  // namespace
