@@ -196,6 +196,10 @@ void PDF_doc::read(const std::string& name, const InputRef& bytes) {
     std::string_view b = bytes->bytes();
     // A null password is the empty one: a file that it opens is decrypted.
     pdf.processMemoryFile(name.c_str(), b.data(), b.size(), nullptr);
+    // The root of the tree has no parent: viewers read the pages of the
+    // catalog's /Pages, where the library would climb to a stray ancestor.
+    QPDFObjectHandle top = pdf.getRoot().getKey("/Pages");
+    if (top.isDictionary() && top.hasKey("/Parent")) top.removeKey("/Parent");
     check_page_tree(pdf, name, blanks);
     // Every page carries its inherited box, rotation and resources, so that
     // it can be placed or copied on its own.

@@ -366,6 +366,10 @@ def cases():
          one_page(b"", pages_keys=b"/MediaBox 10 0 R", more={10: b"10 0 R"}), book()),
         ("parent loop, media box inherited",
          one_page(b"", pages_keys=b"/MediaBox [0 0 612 792] /Parent 2 0 R"), book()),
+        # The catalog's tree is read, as viewers read it, not an ancestor's.
+        ("stray parent above the root",
+         one_page(b"", pages_keys=b"/MediaBox [0 0 612 792] /Parent 10 0 R",
+                  more={10: b"<< /Type /Pages /Kids [] /Count 0 >>"}), book()),
         ("crop box outside the media box", box(b"CropBox", b"[1000 1000 2000 2000]"), book()),
         ("crop box zero", box(b"CropBox", b"[0 0 0 0]"), book()),
         ("crop box int64 max", box(b"CropBox", b"[0 0 %s %s]" % (INT64_MAX, INT64_MAX)), book()),
