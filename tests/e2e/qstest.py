@@ -6,6 +6,7 @@ the default action), and the program runs with that folder as its current
 directory. The result carries the exit status, both output streams and every
 file the run left behind.
 """
+import concurrent.futures
 import os
 import shutil
 import subprocess
@@ -123,3 +124,18 @@ def page_order(action, count, flags=()):
                           + list(flags), stdout=subprocess.PIPE, check=True)
     return [tuple(int(n) for n in line.split())
             for line in proc.stdout.decode().splitlines()]
+
+
+def in_parallel(jobs, workers=None):
+    """{key: job()} run on threads (at most six, the machine's share); a
+    failed job's exception stands in for its result, for the case that
+    needs it to report."""
+    out = {}
+    with concurrent.futures.ThreadPoolExecutor(workers or min(6, os.cpu_count() or 2)) as ex:
+        futures = {k: ex.submit(j) for k, j in jobs.items()}
+        for k, f in futures.items():
+            try:
+                out[k] = f.result()
+            except Exception as e:  # reported by the case that needs it
+                out[k] = e
+    return out

@@ -10,7 +10,6 @@ pages are measured along the middle of the side. Marks are found on the
 bundled sample rendered at 300 dpi, as what a run with them adds to the run
 without them. The plan (--plan) must name the same creep and marks.
 """
-import concurrent.futures
 import copy
 import os
 import re
@@ -25,7 +24,6 @@ import test_gs_placement as gp
 MM = gp.MM
 SAMPLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
                       "sample")
-WORKERS = min(6, os.cpu_count() or 2)
 
 
 # ---------------------------------------------------------------------------
@@ -167,20 +165,6 @@ def impose(case, args=None, dpi=gp.DPI):
                           lambda p, paper: gsutil.render(p, paper, dpi))
 
 
-def in_parallel(jobs):
-    """{key: job()} run on the worker threads; a failed job's exception
-    stands in for its result."""
-    out = {}
-    with concurrent.futures.ThreadPoolExecutor(WORKERS) as ex:
-        futures = {k: ex.submit(j) for k, j in jobs.items()}
-        for k, f in futures.items():
-            try:
-                out[k] = f.result()
-            except Exception as e:  # reported by the case that needs it
-                out[k] = e
-    return out
-
-
 def outcome(results, key):
     got = results[key]
     if isinstance(got, Exception):
@@ -268,7 +252,7 @@ class PageOrderTest(unittest.TestCase):
         cls.results = {}
         if shutil.which("gs") is None:
             return
-        cls.results = in_parallel({i: (lambda c=c: impose(c))
+        cls.results = qstest.in_parallel({i: (lambda c=c: impose(c))
                                    for i, c in enumerate(ORDER)})
 
     def setUp(self):
@@ -407,7 +391,7 @@ class CreepTest(unittest.TestCase):
             plain = [a for a in case.args if not a.startswith("--creep")]
             jobs[(i, True)] = lambda c=case: impose(c, dpi=CREEP_DPI)
             jobs[(i, False)] = lambda c=case, a=plain: impose(c, a, CREEP_DPI)
-        cls.results = in_parallel(jobs)
+        cls.results = qstest.in_parallel(jobs)
 
     def setUp(self):
         gsutil.require(self, "gs")
@@ -663,7 +647,7 @@ class MarksTest(unittest.TestCase):
         cls.results = {}
         if shutil.which("gs") is None:
             return
-        cls.results = in_parallel({i: (lambda c=c: mark_renders(c))
+        cls.results = qstest.in_parallel({i: (lambda c=c: mark_renders(c))
                                    for i, c in enumerate(MARKS)})
 
     def setUp(self):

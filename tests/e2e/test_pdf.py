@@ -12,6 +12,7 @@ or without pages.
 """
 import concurrent.futures
 import errno
+import functools
 import os
 import resource
 import shutil
@@ -420,13 +421,8 @@ class LayersTest(unittest.TestCase):
         cls.results = {}
         if any(shutil.which(t) is None for t in ("pdftoppm", "gs")):
             return
-        with concurrent.futures.ThreadPoolExecutor(os.cpu_count() or 2) as ex:
-            futures = {i: ex.submit(layered_book, c) for i, c in enumerate(LAYERED)}
-            for i, f in futures.items():
-                try:
-                    cls.results[i] = f.result()
-                except Exception as e:  # reported by the case itself
-                    cls.results[i] = e
+        cls.results = qstest.in_parallel(
+            {i: functools.partial(layered_book, c) for i, c in enumerate(LAYERED)})
 
     def setUp(self):
         gsutil.require(self, "pdftoppm", "gs")

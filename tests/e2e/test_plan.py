@@ -9,7 +9,7 @@ that side of that file, and the plan's sheets are held against the page
 order of the action. Where the plan names lengths (creep, marks) they are
 measured on the rendering.
 """
-import concurrent.futures
+import functools
 import os
 import re
 import shutil
@@ -208,13 +208,8 @@ class PlanTest(unittest.TestCase):
         cls.results = {}
         if shutil.which("gs") is None or shutil.which("pdftoppm") is None:
             return
-        with concurrent.futures.ThreadPoolExecutor(min(6, os.cpu_count() or 2)) as ex:
-            futures = {i: ex.submit(run_case, c) for i, c in enumerate(CASES)}
-            for i, f in futures.items():
-                try:
-                    cls.results[i] = f.result()
-                except Exception as e:  # reported by the case itself
-                    cls.results[i] = e
+        cls.results = qstest.in_parallel(
+            {i: functools.partial(run_case, c) for i, c in enumerate(CASES)})
 
     def setUp(self):
         gsutil.require(self, "gs", "pdftoppm", "qpdf")

@@ -15,7 +15,7 @@ bound book, the folder and the glued book are made, and reads the pages.
 Each printer reads 1, 2, 3, ... upright only with the options that the
 README's table prescribes for it, and with no other.
 """
-import concurrent.futures
+import functools
 import os
 import re
 import subprocess
@@ -118,14 +118,9 @@ class Outcomes:
         self.books = {}
 
     def start(self, keys):
-        with concurrent.futures.ThreadPoolExecutor(min(6, os.cpu_count() or 2)) as ex:
-            futures = {k: ex.submit(Book, *k[:2], list(k[2]), *k[3:])
-                       for k in set(keys) if k not in self.books}
-            for k, f in futures.items():
-                try:
-                    self.books[k] = f.result()
-                except Exception as e:  # reported by the case that needs it
-                    self.books[k] = e
+        self.books.update(qstest.in_parallel(
+            {k: functools.partial(Book, *k[:2], list(k[2]), *k[3:])
+             for k in set(keys) if k not in self.books}))
 
     def get(self, key):
         b = self.books[key]
