@@ -111,7 +111,6 @@ class SideGeometry {
   // second pass that takes the stack turned, turns the pages printed second.
   bool copied_page_turned(Stream stream) const;
 
-  double scale() const { return scale_; }
   // Whether every side of the run has the same operations, clips and marks
   // (only the pages differ).
   bool uniform() const { return uniform_; }
